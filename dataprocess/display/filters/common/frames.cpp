@@ -1,0 +1,52 @@
+#include "common/frames.h"
+
+#include <cstring>
+#include <limits>
+
+#include "common/checks.h"
+
+namespace qef {
+
+void CheckFrame(std::string_view name, const void* pixels, cv::Size size, std::int64_t stride,
+                int bytesPerPixel) {
+  constexpr int kMaxPixels = std::numeric_limits<int>::max();
+  if (size.width < 0) Refuse("the width of ", name, " is ", size.width, "; it must be at least 0");
+  if (size.height < 0) {
+    Refuse("the height of ", name, " is ", size.height, "; it must be at least 0");
+  }
+  if (std::int64_t{size.width} * size.height > kMaxPixels) {
+    Refuse(name, " is ", size.width, " x ", size.height, "; it must have at most ", kMaxPixels,
+           " pixels");
+  }
+  if (size.empty()) return;
+
+  NotNull(name, pixels);
+  if (size.height == 1) return;
+  const std::int64_t rowBytes = std::int64_t{size.width} * bytesPerPixel;
+  if (stride < rowBytes) {
+    Refuse("the stride of ", name, " is ", stride, "; it must be at least ", rowBytes);
+  }
+  if (bytesPerPixel > 1 && stride % bytesPerPixel != 0) {
+    Refuse("the stride of ", name, " is ", stride, "; it must be a multiple of ", bytesPerPixel);
+  }
+}
+
+cv::Mat1b Grey(std::string_view name, const ImageFrame& frame) {
+  return Strided(name, frame.pixels, frame.width, frame.height, frame.stride);
+}
+
+// memmove, because hosts pass one buffer as both source and destination.
+void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
+                   int bytesPerPixel, cv::Size size) {
+  if (size.empty() || bytesPerPixel < 1) return;
+  const std::ptrdiff_t rowBytes = std::ptrdiff_t{size.width} * bytesPerPixel;
+  if (srcStride == dstStride && srcStride >= 0) {
+    std::memmove(dst, src, std::ptrdiff_t{size.height - 1} * srcStride + rowBytes);
+    return;
+  }
+  for (std::ptrdiff_t y = 0; y < size.height; ++y) {
+    std::memmove(dst + y * dstStride, src + y * srcStride, rowBytes);
+  }
+}
+
+}  // namespace qef
