@@ -1,0 +1,25 @@
+/* The image-processing library of an ultrasound scanner. This header and those that it includes are
+ * its manual; they compile as C11 and as C++.
+ *
+ * Objects. A family with state has a creator, which returns a handle or null, and a release
+ * function, which accepts null. A creator's `Tovrand` must outlive the object.
+ *
+ * Buffers. Images are the caller's memory, row-major with the top row first, and are not kept after
+ * a call unless its comment says so. "Packed" rows have no gaps; a stride or pitch counts bytes.
+ *
+ * Failures. No exception leaves a call. It goes to the platform's log as an exception report, and
+ * the call returns its failure value: null, false or 0 unless its comment names another.
+ *
+ * Refusals. A null pointer, or a size, count, index or preset that cannot work, is refused: the
+ * call returns its failure value after one report that names the culprit. Its outputs are then
+ * untouched and the object is as usable as before.
+ *
+ * Threads. Every call runs to its end on the caller's thread. One object serves one thread at a
+ * time; different objects may serve different threads unless a comment says otherwise. */
+#ifndef QEF_FILTERS_H
+#define QEF_FILTERS_H
+
+#include "qef/common.h"
+#include "qef/tissue.h"
+
+#endif /* QEF_FILTERS_H */
