@@ -1,0 +1,2 @@
+/* A module for the loader to find. */
+int Answer(void) { return 42; }
