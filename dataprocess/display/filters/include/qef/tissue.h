@@ -4,6 +4,287 @@
 
 #include "qef/common.h"
 
+/* ---- Dynamic range ------------------------------------------------------------------------------
+ *
+ * Maps frames to a new display law, with a gain along the columns (the depth axis of these frames),
+ * an optional automatic optimiser of that gain, and an optional adaptive gamma.
+ *
+ * Order: Create; ReadAutoOptDataFromResource into a record and fill in its other fields;
+ * Initialize, again whenever the record or the frame size changes; FilterFrame for each frame, with
+ * StartAuto at any time; Release. */
+
+typedef struct QEF_DynamicRange QEF_DynamicRange;
+
+#define QEF_DYNAMIC_RANGE_MARKER 0xdeadabcdu
+
+/* The values of `curveMode`. Any above the last is an S-curve too. */
+enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S = 3 };
+
+/* Fields that begin with Dyc, Contrast, AT or AG are presets. Switches are on when not 0. A derived
+ * field is worked out from the others, in the library's copy, when the named switch is on. */
+typedef struct DynamicRangeParam {
+  /* The law of the incoming greys. */
+  float inputCompression; /* logInput: its constant, 2172.34 if below 1; dbLinearInput: its dB */
+  float inputPivotGray;   /* dbLinearInput: the grey at inputPivotDb */
+  float inputPivotDb;
+  float inputOffset; /* derived under dbLinearInput */
+  float inputScale;  /* derived under dbLinearInput */
+
+  /* The display curve. */
+  float outputRangeDb;
+  float DycFELogExpValue2D;    /* log law without logInput: its compression constant */
+  float DycPivotOutValue;      /* log law with logInput: the grey at DycDesiredPivotValue */
+  float DycDesiredPivotValue;  /* dB */
+  float outputOffset;          /* derived under logInput */
+  float outputScale;           /* derived under logInput */
+  float DycPivotOutValueD;     /* linear map: the grey at DycDesiredPivotValueD */
+  float DycDesiredPivotValueD; /* dB */
+  float grayMapOffset;         /* derived under logInput */
+  float grayMapSlope;          /* derived under logInput */
+  float DycPivotOutValueE;     /* S-curve: the grey of its knee */
+  float DycDesiredPivotValueE; /* not used */
+  int32_t exponentLevel;       /* power law: 0 .. 6 for a base of 3.4 .. 2.8, any other for e */
+  int32_t curveMode;
+  float ContrastDycPivotPtOut; /* power law: the grey at ContrastDycPivotPt */
+  float ContrastDycPivotPt;    /* dB */
+  float ContrastDycPivotPt2;   /* power law and linear map: the dB of the second segment's start */
+  float ContrastDycCoeff;      /* power law: the slope factor of the second segment */
+  float ContrastDycThresh;     /* dB; a displayed range up to this has the second segment */
+
+  /* The host's gain: points spread evenly over the width. The median path does not apply it. */
+  int32_t depthGainCount; /* 0 .. 16; 0 is no gain */
+  float depthGainDb[16];
+
+  /* The ascending columns at which the frame's zones meet. Without any there is no depth gain. */
+  int32_t bandBoundaries[17];
+  uint8_t bandPairs[16][8];  /* not used */
+  int32_t bandBoundaryCount; /* 0 .. 17 */
+  int32_t bandPairCount;     /* 0 .. 16 */
+  uint8_t reserved1[16];
+
+  /* The optimiser's depth gain, which brings blocks of columns that show tissue to one grey. */
+  int32_t ATnumOfBlocks; /* blocks that start before this column are near field (NF) */
+  float ATnumOfDepth;    /* not used */
+  int32_t autoStartMode; /* 1 analyses one frame, others ATnumOfFrameAverage + 6 + autoStartDelay */
+  int32_t ATnumOfFrameAverage;
+  int32_t autoStartDelay;
+  int32_t ATblockHeight;    /* columns from one block to the next */
+  int32_t ATminBlockHeight; /* columns of the short blocks around a boundary */
+  int32_t ATkernalHeight;   /* columns that the band correction compares on each side */
+  float ATgrayBright;       /* the highest grey of a bright threshold */
+  float ATgrayDark;         /* the lowest grey of a dark threshold */
+  float ATgrayDarkNF;
+  float ATgrayLevel;       /* not used */
+  float ATimgBrightFactor; /* standard deviations from the frame's mean to each threshold */
+  float ATimgDarkFactor;
+  float ATimgBrightFactorNF;
+  float ATimgDarkFactorNF;
+  float ATtissueUpperDb;      /* the least distance from the mean to the far bright threshold */
+  float ATskipHeightRatio;    /* the share of the rows left out at the top and at the bottom */
+  float ATimageBrightnessDb;  /* added to the target grey */
+  float ATfadeSlope;          /* beyond the last tissue, in 1/20 grey a column */
+  float ATblockBrightPercent; /* the share, 0 .. 1, of bright pixels that makes a block bright */
+  float ATblockDarkPercent;
+  float ATblockBrightDefault; /* the gain of a bright block, in 1/20 grey */
+  float ATblockDarkDefault;
+  int32_t ATblockBHoleSize; /* the last tissue is isolated behind a gap of so many blocks ... */
+  int32_t ATblockTHoleSize; /* ... if it has at most so many itself */
+
+  /* The optimiser's lateral compensation, which dims the columns that hold only noise. */
+  int32_t AGrecentBufferNum; /* frames compared, 1 .. 5 */
+  int32_t AGskipWidth;       /* columns left out at the start */
+  int32_t AGbinNum;          /* columns that are judged together */
+  int32_t AGminWidthThresh;  /* the most columns of the ramp */
+  float AGwidthDownRatio;    /* no ramp starts within this last share of the width */
+  float AGvarianceThresh;    /* the relative variance over time from which a column is noise */
+  float AGcompSlope;         /* greys a column */
+
+  uint8_t ATisBlockHoleInterp; /* interpolate across dark and bright blocks, without defaults */
+  uint8_t ATisUseBlockMean;    /* aim at the tissue blocks' mean instead of the frame's */
+  uint8_t ATisChangeHist;      /* leave the darkest greys out of the frame's statistics */
+  uint8_t ATisCalcBandCorr;    /* correct brightness steps at the boundaries */
+  uint8_t autoOn;              /* Initialize starts the optimiser */
+  uint8_t enable1;             /* frames are copied unless both enables are on */
+  uint8_t enable2;
+  uint8_t reserved2;
+  uint8_t resetFlag1; /* not used */
+  uint8_t resetFlag2; /* not used */
+  uint8_t reserved3;
+  uint8_t gainCurveDirty; /* take over the host's gain although the width is unchanged */
+  uint8_t dbLinearInput;  /* the incoming greys are linear in dB */
+  uint8_t logInput;       /* they follow the log law; this holds over dbLinearInput */
+  uint8_t bypass;         /* frames are copied */
+  uint8_t reserved4;
+
+  /* The adaptive gamma, which darkens pixels in dark surroundings. Its base is the root of the
+   * non-zero pixels' mean over gammaMeanDivisor, up to gammaMax; below 1 it does nothing. */
+  int32_t gammaOn;
+  int32_t gammaMeanDivisor;
+  int32_t gammaExponentScale; /* the greys of darkness that raise the gamma by the base */
+  float gammaMax;
+
+  /* The median path of the linear map and the S-curve maps only the median of each pixel's mask and
+   * adds the weighted rest. A side has 1 .. 255 pixels; an even one loses a pixel. */
+  uint8_t medianOn;
+  uint8_t reserved5[3];
+  int32_t medianWidth;
+  int32_t medianHeight;
+  double detailWeight;
+
+  uint32_t marker; /* QEF_DYNAMIC_RANGE_MARKER */
+  uint32_t reserved6;
+} DynamicRangeParam;
+
+QEF_ASSERT_SIZE(DynamicRangeParam, 576);
+QEF_ASSERT_OFFSET(DynamicRangeParam, outputRangeDb, 20);
+QEF_ASSERT_OFFSET(DynamicRangeParam, DycPivotOutValueD, 44);
+QEF_ASSERT_OFFSET(DynamicRangeParam, exponentLevel, 68);
+QEF_ASSERT_OFFSET(DynamicRangeParam, curveMode, 72);
+QEF_ASSERT_OFFSET(DynamicRangeParam, depthGainCount, 96);
+QEF_ASSERT_OFFSET(DynamicRangeParam, bandBoundaries, 164);
+QEF_ASSERT_OFFSET(DynamicRangeParam, bandPairs, 232);
+QEF_ASSERT_OFFSET(DynamicRangeParam, bandBoundaryCount, 360);
+QEF_ASSERT_OFFSET(DynamicRangeParam, ATnumOfBlocks, 384);
+QEF_ASSERT_OFFSET(DynamicRangeParam, ATgrayBright, 416);
+QEF_ASSERT_OFFSET(DynamicRangeParam, ATskipHeightRatio, 452);
+QEF_ASSERT_OFFSET(DynamicRangeParam, AGrecentBufferNum, 488);
+QEF_ASSERT_OFFSET(DynamicRangeParam, ATisBlockHoleInterp, 516);
+QEF_ASSERT_OFFSET(DynamicRangeParam, autoOn, 520);
+QEF_ASSERT_OFFSET(DynamicRangeParam, resetFlag1, 524);
+QEF_ASSERT_OFFSET(DynamicRangeParam, gainCurveDirty, 527);
+QEF_ASSERT_OFFSET(DynamicRangeParam, bypass, 530);
+QEF_ASSERT_OFFSET(DynamicRangeParam, gammaOn, 532);
+QEF_ASSERT_OFFSET(DynamicRangeParam, medianOn, 548);
+QEF_ASSERT_OFFSET(DynamicRangeParam, medianWidth, 552);
+QEF_ASSERT_OFFSET(DynamicRangeParam, detailWeight, 560);
+QEF_ASSERT_OFFSET(DynamicRangeParam, marker, 568);
+
+/* Creates a controller, which copies frames until it is initialised. Neither argument is read. */
+QEF_API QEF_DynamicRange* QEF_DynamicRange_Create(void* first, Tovrand* source);
+
+/* Fills the record's presets from section "DynamicControl" and leaves its other fields alone. A
+ * missing "AGskipWidth" leaves that field too. */
+QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
+                                                          DynamicRangeParam* param);
+
+/* Copies the record and prepares for frames of `size` {width, height}; the optimiser starts afresh
+ * or stops, as `autoOn` says. `outLow` receives the last grey that the curve shows black (else 0)
+ * and `outHigh` the first that it shows white (else 255); the log law repeats the last other
+ * curve's. Returns 1, or 0 with nothing changed: for a missing marker, which logs an error, and for
+ * a refusal. Optimiser fields that cannot work are refused only when the optimiser is to start. */
+QEF_API int32_t QEF_DynamicRange_Initialize(QEF_DynamicRange* handle,
+                                            const DynamicRangeParam* param, const int32_t size[2],
+                                            int32_t* outLow, int32_t* outHigh);
+
+/* Filters the initialised width x height 8-bit pixels of `src` into `dst`, which may be the same
+ * frame; a smaller frame is refused. When frames are only copied, `dst` gives the size and `src`
+ * the bytes per pixel. */
+QEF_API bool QEF_DynamicRange_FilterFrame(QEF_DynamicRange* handle, const ImageFrame* src,
+                                          ImageFrame* dst);
+
+/* Starts the optimiser afresh, or stops it when `on` is 0. It analyses the next frames and adds the
+ * gain that it found to every later one. `second` is not read. Returns 1, or 0 for a refusal. */
+QEF_API int32_t QEF_DynamicRange_StartAuto(QEF_DynamicRange* handle, int32_t on, int32_t second);
+
+/* Both clear the reset flags of the library's record, which changes no frame. */
+QEF_API void QEF_DynamicRange_Clear(QEF_DynamicRange* handle);
+QEF_API void QEF_DynamicRange_ClearOverRide(QEF_DynamicRange* handle);
+
+QEF_API void QEF_DynamicRange_Release(QEF_DynamicRange* handle);
+
+/* ---- Line operations ----------------------------------------------------------------------------
+ *
+ * Each works on one line of `n` 8-bit samples and keeps no state. Neighbours beyond a line's ends
+ * repeat its end samples. */
+
+/* Fills dips narrower than `window` samples (a grey closing) and blends the result into the line;
+ * `weight` is its share in 1/256. `dst` may be `src`. */
+QEF_API void QEF_TissueOperWrapAPI_ImageClosingOperation(const uint8_t* src, uint8_t* dst,
+                                                         int32_t window, int32_t weight, int32_t n);
+
+/* Fills the 256 entries of `lut` with a triangle: 0 up to `low`, `maxValue` at `peak`, and 0 from
+ * `high` on. */
+QEF_API void QEF_TissueOperWrapAPI_GetTransitionCoeffLut(int32_t* lut, int32_t low, int32_t peak,
+                                                         int32_t high, int32_t maxValue);
+
+/* Raises the samples at rising edges in place, by at most 48. `lut` gives the effect's weight for
+ * each of the 256 greys, in 1/256. */
+QEF_API void QEF_TissueOperWrapAPI_EdgeEnhanceOperation(uint8_t* line, int32_t n,
+                                                        const int32_t* lut);
+
+/* Adds 7 greys for each dB of `gain`, a factor that is limited to 1/8 .. 8, in place. Below grey
+ * 150 a positive gain fades out, so that black stays black. */
+QEF_API void QEF_TissueOperWrapAPI_OneDGainOperation(uint8_t* line, int32_t n, double gain);
+
+/* Adds the second difference over five samples, divided by 9 - `level`. Level 9 turns every peak
+ * white and every dip black, and higher ones smooth. `dst` must not overlap `src`. */
+QEF_API void QEF_TissueOperWrapAPI_OneDEdgeEnhanceOperation(const uint8_t* src, uint8_t* dst,
+                                                            int32_t level, int32_t n);
+
+/* ---- Sample interpolation -----------------------------------------------------------------------
+ *
+ * Resamples `lines` lines, which lie a stride apart, to `count` samples each through a table of the
+ * host's; no state is kept. Samples count from 1. The first 2 * `lead` - 1 outputs repeat input 1,
+ * even beyond `count`; each further output j is the weighted sum that table[j] describes.
+ *
+ * A `lead` or an index below 1 is refused. So is an index beyond the source stride, when there are
+ * several lines and that stride is positive; otherwise the host answers for the line's length. */
+
+typedef struct IQInterpolationEntry {
+  int32_t index[4];
+  float weight[4];
+} IQInterpolationEntry;
+
+QEF_ASSERT_SIZE(IQInterpolationEntry, 32);
+QEF_ASSERT_OFFSET(IQInterpolationEntry, weight, 16);
+
+typedef struct IQSample {
+  int32_t i;
+  int32_t q;
+} IQSample;
+
+QEF_ASSERT_SIZE(IQSample, 8);
+QEF_ASSERT_OFFSET(IQSample, q, 4);
+
+/* For 8-bit tissue lines. Sums are rounded and saturate. */
+QEF_API void QEF_IQSampleInterpolationTissue(const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                             int32_t dstStride, int32_t lines, int32_t count,
+                                             int32_t lead, const IQInterpolationEntry* table);
+
+/* For Doppler lines. The strides, in bytes, are rounded down to whole samples. Sums are rounded,
+ * halves away from zero, and saturate. */
+QEF_API void QEF_IQSampleInterpolationPWD(const IQSample* src, int32_t srcStride, IQSample* dst,
+                                          int32_t dstStride, int32_t lines, int32_t count,
+                                          int32_t lead, const IQInterpolationEntry* table);
+
+/* ---- Colour-flow persistence tables ---------------------------------------------------------- */
+
+enum { QEF_FLOW_POWER_TABLES = 524288, QEF_FLOW_TABLE_ENTRIES = 917504 };
+
+/* Fills the tables through which the host lets colour flow persist: a stronger new value shows at
+ * once, and the held value decays towards a weaker one. `table` has QEF_FLOW_TABLE_ENTRIES entries,
+ * of one byte with `byteEntries` and of an int32_t without. For each level, from 0 (the most
+ * persistent) to 5 (none), it receives
+ *
+ *   [level * 65536 + new * 256 + held]   velocities, -128 .. 127, indexed as two's-complement bytes
+ *   [QEF_FLOW_POWER_TABLES + the same]   powers, 0 .. 255
+ *
+ * and the entries between the two groups stay as they are. No state is kept.
+ *
+ * A weaker new value weighs 1 - exp(-decayCount * decayTime * decayScale / (persistence + 1)) at
+ * level 0; a `persistence` of 0 passes every new value. `baseline`, 0 .. 1, is where the velocity
+ * scale wraps. Held speeds above `velocityThreshold` (255 for none) persist longer, by
+ * `velocityExponent`; with the setting "FlowImprove_1.12" those below it fade sooner instead.
+ *
+ * When `persistence` exceeds `rampPersistence`, a weaker power's weight follows a ramp between the
+ * powers `rampStart` and `rampEnd`, bounded by rampBase^(persistence / 10); and if the two hold
+ * knots are equal, a stronger power weighs at most holdBase^(persistence / 10). */
+QEF_API void QEF_GenVelPow(void* table, bool byteEntries, int32_t decayCount, double decayTime,
+                           double persistence, double baseline, double decayScale,
+                           int32_t velocityThreshold, double velocityExponent, double holdBase,
+                           double rampBase, double holdKnotA, double holdKnotB, double rampStart,
+                           double rampEnd, double rampPersistence);
+
 /* ---- Dehaze -------------------------------------------------------------------------------------
  *
  * Splits a frame into its illumination (a Gaussian blur) and its reflectance (the frame over that),

@@ -1,0 +1,110 @@
+#include "tissue/dynamicrange/controller.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <utility>
+
+#include "common/checks.h"
+#include "common/frames.h"
+#include "kcl/log.h"
+#include "tissue/dynamicrange/record.h"
+
+namespace qef {
+namespace {
+
+void CopyUnchanged(const ImageFrame& src, const ImageFrame& dst) {
+  const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
+  const cv::Size bytes(InRange("dst.width", dst.width, 0, std::min(src.width, widest)) *
+                           AtLeast("src.bytesPerPixel", src.bytesPerPixel, 0),
+                       InRange("dst.height", dst.height, 0, src.height));
+  CheckFrame("src", src.pixels, bytes, src.stride, 1);
+  CheckFrame("dst", dst.pixels, bytes, dst.stride, 1);
+  CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, bytes);
+}
+
+}  // namespace
+
+bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Size size, int& outLow,
+                                         int& outHigh) {
+  if (param.marker != QEF_DYNAMIC_RANGE_MARKER) {
+    LogError("Cat_10", "Invalid data mask, please check struct definition");
+    return false;
+  }
+  CheckRecord(param, size);
+  const DynamicRangeParam params = WithDerivedFields(param);
+  const int mode = params.curveMode;
+
+  // Whatever can fail is built beside the object, which then changes all at once.
+  DynamicRangeAutoOpt autoOpt;
+  autoOpt.Init(params, size);
+  const bool takesGain = params.gainCurveDirty || size.width != m_size.width;
+  const std::span points(params.depthGainDb, params.depthGainCount);
+  ColumnGain hostGain =
+      takesGain ? SpreadGainPoints(points, size.width, mode != QEF_CURVE_LOG) : m_hostGain;
+  ColumnGain columnGain =
+      hostGain.empty() ? ColumnGain(size.width, mode == QEF_CURVE_POWER ? 1.0f : 0.0f) : hostGain;
+  const GreyMap grayMap = mode == QEF_CURVE_LOG ? m_grayMap : BuildGreyMap(params);
+  DisplayCurve curve = BuildDisplayCurve(params, grayMap);
+
+  m_params = params;
+  m_size = size;
+  m_hostGain = std::move(hostGain);
+  m_columnGain = std::move(columnGain);
+  m_grayMap = grayMap;
+  m_curve = std::move(curve);
+  m_autoOpt = std::move(autoOpt);
+  outLow = LastBlackGrey(m_grayMap);
+  outHigh = FirstWhiteGrey(m_grayMap);
+  return true;
+}
+
+bool DynamicRangeControlImpl::FilterFrame(const ImageFrame& src, const ImageFrame& dst) {
+  if (!m_params.enable1 || !m_params.enable2 || m_params.bypass) {
+    CopyUnchanged(src, dst);
+    return true;
+  }
+  const cv::Mat1b input = Checked("src", src);
+  const cv::Mat1b output = Checked("dst", dst)(cv::Rect({}, m_size));
+
+  MapToDisplay(input);
+  m_autoOpt.AnalyseDepth(m_workImage);
+  m_autoOpt.AnalyseLateral(m_workImage);
+  RoundToFrame(m_workImage, output);
+  if (m_params.gammaOn) ApplyGamma(output);
+  return true;
+}
+
+void DynamicRangeControlImpl::StartAuto(bool on) { m_autoOpt.SetAuto(on); }
+
+cv::Mat1b DynamicRangeControlImpl::Checked(const char* name, const ImageFrame& frame) const {
+  if (frame.width < m_size.width || frame.height < m_size.height) {
+    Refuse(name, " is ", frame.width, " x ", frame.height, "; it must be at least ", m_size.width,
+           " x ", m_size.height);
+  }
+  return Grey(name, frame);
+}
+
+void DynamicRangeControlImpl::MapToDisplay(const cv::Mat1b& src) {
+  m_workImage.create(m_size);
+  if (UsesMedianPath(m_params)) {
+    // This path has never applied the column gain, and presets are tuned to that.
+    const cv::Mat1b median =
+        MedianFilter(src, {m_params.medianWidth, m_params.medianHeight}, m_medianBuffers);
+    MapMedianKeepDetail(src, median, m_grayMap, m_params.detailWeight, m_workImage);
+  } else {
+    ApplyDisplayCurve(src, m_curve, m_columnGain, m_workImage);
+  }
+}
+
+void DynamicRangeControlImpl::ApplyGamma(cv::Mat1b frame) {
+  const double base = GammaBase(frame, m_params.gammaMeanDivisor);
+  if (base >= 1) {
+    BuildGammaTable(std::min<double>(m_params.gammaMax, base), m_params.gammaExponentScale,
+                    m_gammaBuffers.table);
+    MeasureDarkness(frame, m_gammaBuffers.darkness);
+    ApplyGammaTable(m_gammaBuffers.table, m_gammaBuffers.darkness, frame);
+  }
+}
+
+}  // namespace qef
