@@ -59,6 +59,14 @@ cv::Mat1b UniformSpeckle(cv::Size size, std::uint64_t seed) {
   return LogCompress(SpeckleEnvelope(cv::Mat1f(size, 1.0f), seed));
 }
 
+cv::Mat1b AttenuatedSpeckle(cv::Size size, double attenuationDb, std::uint64_t seed) {
+  cv::Mat1f amplitude(size);
+  for (int x = 0; x < size.width; ++x) {
+    amplitude.col(x) = Amplitude(attenuationDb * (0.5 - static_cast<double>(x) / size.width));
+  }
+  return LogCompress(SpeckleEnvelope(amplitude, seed, {kSpeckleGrain.height, kSpeckleGrain.width}));
+}
+
 BModeScene MakeBModeScene(const BModeOptions& options) {
   const auto [width, height] = options.size;
   const int radius = std::min(width / 12, height / 5);

@@ -21,6 +21,10 @@ cv::Mat1b LogCompress(const cv::Mat1f& envelope);
 // Displayed speckle of an even tissue.
 cv::Mat1b UniformSpeckle(cv::Size size, std::uint64_t seed);
 
+// Even tissue whose depth runs along the rows, so that it fades by `attenuationDb` from the first
+// column to the last.
+cv::Mat1b AttenuatedSpeckle(cv::Size size, double attenuationDb, std::uint64_t seed);
+
 struct BModeOptions {
   cv::Size size{1024, 512};
   std::uint64_t seed = 1;

@@ -1,0 +1,261 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/dynamicrange.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using host::DynamicRange;
+using host::DynamicRangeRecord;
+using Record = DynamicRangeParam;
+using Edit = std::function<void(Record&)>;
+using testing::ElementsAre;
+
+// Row y holds grey y.
+cv::Mat1b AllGreys(int width) {
+  cv::Mat1b greys(256, width);
+  for (int y = 0; y < 256; ++y) greys.row(y) = y;
+  return greys;
+}
+
+double Amplitude(double grey, double fullScale) {
+  return 1 + (std::pow(2172.34 + 1, grey / 255) - 1) * fullScale / 2172.34;
+}
+
+double SlowPowerLaw(const Record& r, int grey, double factor) {
+  const double base = r.exponentLevel <= 6 ? 3.4 - 0.1 * r.exponentLevel : std::exp(1);
+  const double db =
+      12.8 * factor * std::log(1 + Amplitude(grey, std::pow(2, 19.5)) / 100) / std::log(base);
+  const double slope = 255.0 / r.outputRangeDb;
+  if (r.outputRangeDb > r.ContrastDycThresh) return slope * (db + 1 - 35) + 70;
+  return slope * (std::min(db, 70.0) - 35) + 2.2174 * std::max(db - 70, 0.0) + 70;
+}
+
+double SlowMap(const Record& r, double grey) {
+  const double range = r.outputRangeDb + 20;
+  if (r.curveMode == 2) {
+    const auto line = [&](double x) { return (120 * x - 255 * 35) / range + 74; };
+    const double knee = 70 * 255 / 120.0;
+    if (range > r.ContrastDycThresh || grey <= knee) return line(grey);
+    return std::lerp(line(knee), 255, (grey - knee) / (255 - knee));
+  }
+  const double knee = r.DycPivotOutValueE;
+  if (grey == knee) return knee;
+  const double t = grey > knee ? (255 - grey) / (255 - knee) : grey / knee;
+  const double c = 120 / range - 1;
+  return knee + (grey - knee) * (1 + c * (c < 0 ? std::sqrt(t) : t));
+}
+
+// For the default presets.
+double SlowCurve(const Record& r, int grey, double gainDb) {
+  const double maxAmplitude = std::pow(2, 15.5);
+  if (r.curveMode == 1) return SlowPowerLaw(r, grey, std::exp(gainDb / 20));
+  if (r.curveMode >= 2) {
+    const double added = r.depthGainCount > 0 ? std::exp(gainDb / 20) : 0;
+    return std::floor(SlowMap(r, std::floor(std::min(grey + added, 255.0))));
+  }
+  if (r.logInput) {
+    return (20 * std::log10(Amplitude(grey, maxAmplitude)) + gainDb - 30) * 255 / r.outputRangeDb +
+           60;
+  }
+  const double db =
+      std::max((grey - r.inputPivotGray) * r.inputCompression / 255.0 + r.inputPivotDb, 0.0);
+  const double amplitude = std::clamp(std::pow(10, (db + gainDb) / 20) - 1, 0.0, maxAmplitude);
+  return 255 * std::log(1 + amplitude * 2172.34 / maxAmplitude) / std::log(2172.34 + 1);
+}
+
+TEST(DynamicRange, EveryCurveFollowsItsFormulaWithAndWithoutGain) {
+  const std::pair<int, Edit> cases[] = {
+      {0, [](Record&) {}},
+      {0,
+       [](Record& r) {
+         r.logInput = false;
+         r.dbLinearInput = true;
+         r.inputCompression = 100;
+         r.inputPivotGray = 90;
+         r.inputPivotDb = 32;
+       }},
+      {1, [](Record& r) { r.exponentLevel = 2; }},
+      {1, [](Record& r) { r.exponentLevel = 7, r.outputRangeDb = 120; }},
+      {2, [](Record&) {}},
+      {2, [](Record& r) { r.outputRangeDb = 110; }},
+      {3, [](Record&) {}},
+      {4, [](Record& r) { r.outputRangeDb = 150, r.DycPivotOutValueE = 0; }},
+  };
+  // Two points over 9 columns.
+  const double gainsDb[] = {-6, -6, -6, -2, 2, 6, 10, 10, 10};
+  for (const auto& [mode, edit] : cases) {
+    for (const int points : {0, 2}) {
+      Record record = DynamicRangeRecord(mode);
+      edit(record);
+      record.depthGainCount = points;
+      record.depthGainDb[0] = -6;
+      record.depthGainDb[1] = 10;
+      cv::Mat1d expected(256, 9);
+      for (int i = 0; i < 256 * 9; ++i) {
+        expected(i) =
+            std::clamp(SlowCurve(record, i / 9, points > 0 ? gainsDb[i % 9] : 0), 0.0, 255.0);
+      }
+      const cv::Mat dst = WithRowGaps(cv::Mat1b::zeros(256, 9), 2);
+      EXPECT_TRUE(DynamicRange(record, {9, 256}).Filter(WithRowGaps(AllGreys(9), 5), dst));
+      EXPECT_TRUE(Matches(dst, expected, 1)) << "mode " << mode << ", points " << points;
+    }
+  }
+}
+
+TEST(DynamicRange, ReportsWhereTheMapLeavesBlackAndReachesWhite) {
+  Record record = host::OptimiserRecord(0);
+  record.grayMapSlope = 2;
+  record.grayMapOffset = -41;
+  DynamicRange filter(record, {4, 4});
+  EXPECT_EQ(std::pair(filter.low, filter.high), std::pair(20, 148));
+  record.grayMapSlope = 0.5;
+  record.grayMapOffset = 5;
+  filter.Initialize(record, {4, 4});
+  EXPECT_EQ(std::pair(filter.low, filter.high), std::pair(0, 255));
+}
+
+TEST(DynamicRange, TakesNewGainPointsOnlyWhenDirtyOrAtANewWidth) {
+  Record record = DynamicRangeRecord(0);
+  record.outputRangeDb = 51;  // 5 greys a dB
+  DynamicRange filter(record, {4, 1});
+  const auto greyAt = [&](int width, float gainDb, bool dirty) {
+    record.depthGainCount = 1;
+    record.depthGainDb[0] = gainDb;
+    record.gainCurveDirty = dirty;
+    filter.Initialize(record, {width, 1});
+    return filter(cv::Mat1b(1, width, 60))(width - 1);
+  };
+  const int plain = filter(cv::Mat1b(1, 4, 60))(0);
+  EXPECT_EQ(greyAt(4, 2, false), plain);
+  EXPECT_EQ(greyAt(4, 2, true), plain + 10);
+  EXPECT_EQ(greyAt(30000, 4, false), plain + 20);
+}
+
+TEST(DynamicRange, TheMedianPathMapsTheMedianAndKeepsTheDetail) {
+  const cv::Mat1b src = RandomFrame({21, 13}, 1);
+  Record record = host::OptimiserRecord(0);
+  record.autoOn = false;
+  record.grayMapSlope = 0.5;
+  record.medianOn = true;
+  record.detailWeight = 0.75;
+  record.depthGainCount = 1;
+  record.depthGainDb[0] = 60;  // which this path drops
+  for (const cv::Size mask : {cv::Size(1, 1), {3, 3}, {7, 7}, {5, 3}, {2, 9}}) {
+    record.medianWidth = mask.width;
+    record.medianHeight = mask.height;
+    cv::Mat1b expected(src.size());
+    const cv::Point reach((mask.width - 1) / 2, (mask.height - 1) / 2);
+    for (int i = 0; i < src.size().area(); ++i) {
+      const cv::Point at(i % src.cols, i / src.cols);
+      const cv::Rect window(at - reach, at + reach + cv::Point(1, 1));
+      const cv::Mat1b inside = src(window & cv::Rect({}, src.size()));
+      std::vector<int> greys(inside.begin(), inside.end());
+      greys.resize(window.area());
+      std::sort(greys.begin(), greys.end());
+      const int median = greys[greys.size() / 2];
+      expected(i) = cv::saturate_cast<uint8_t>(std::floor(median / 2.0) + 0.75 * (src(i) - median));
+    }
+    EXPECT_TRUE(Matches(DynamicRange(record, src.size())(WithRowGaps(src, 3)), expected)) << mask;
+  }
+}
+
+TEST(DynamicRange, TheGammaDarkensPixelsInDarkSurroundings) {
+  const cv::Mat1b src = RandomFrame({33, 17}, 2, 1);
+  cv::Mat1b darkness;
+  cv::GaussianBlur(255 - src, darkness, {5, 5}, 1, 1, cv::BORDER_REPLICATE);
+  Record record = host::OptimiserRecord(0);
+  record.autoOn = false;
+  record.gammaOn = 1;
+  record.gammaExponentScale = 100;
+  for (const int divisor : {10, 60, 200}) {
+    record.gammaMeanDivisor = divisor;
+    const double base = std::clamp(std::sqrt(cv::mean(src)[0] / divisor), 1.0, 2.0);
+    cv::Mat1b expected(src.size());
+    for (int i = 0; i < src.size().area(); ++i) {
+      expected(i) =
+          cvFloor(255 * std::pow(src(i) / 255.0, std::pow(base, darkness(i) / 100.0)) + 1e-9);
+    }
+    const cv::Mat frame = WithRowGaps(src, 4);
+    DynamicRange(record, src.size()).Filter(frame, frame);
+    EXPECT_TRUE(Matches(frame, expected)) << divisor;
+  }
+}
+
+TEST(DynamicRange, CopiesFramesOfAnySizeUnlessItIsEnabled) {
+  const cv::Mat src = RandomFrame({12, 3}, 3).cv::Mat::reshape(3);
+  Record record = DynamicRangeRecord(0);
+  const auto copies = [&](const DynamicRange& filter) {
+    const cv::Mat dst = WithRowGaps(cv::Mat::zeros(src.size(), src.type()), 1);
+    return filter.Filter(src, dst) && Matches(dst, src);
+  };
+  EXPECT_TRUE(copies({}));
+  record.bypass = 2;
+  EXPECT_TRUE(copies({record, {50, 50}}));
+  record.bypass = record.enable2 = false;
+  EXPECT_TRUE(copies({record, {50, 50}}));
+}
+
+TEST(DynamicRange, ReadsItsPresetsAndNothingElse) {
+  Record record{};
+  record.AGskipWidth = 17;
+  const host::Presets presets(
+      "DynamicControl",
+      {{"ATblockHeight", "12.9"}, {"ATgrayDarkNF", "41.5"}, {"ATisUseBlockMean", "false"}});
+  QEF_DynamicRange_ReadAutoOptDataFromResource(presets, &record);
+  EXPECT_EQ(record.ATblockHeight, 12);
+  EXPECT_EQ(record.ATgrayDarkNF, 41.5f);
+  EXPECT_EQ(record.ATisUseBlockMean, 0);
+  EXPECT_EQ(record.ATisBlockHoleInterp, 1);
+  EXPECT_EQ(record.AGvarianceThresh, 0.02f);
+  EXPECT_EQ(record.AGskipWidth, 17);
+
+  LogCapture log;
+  DynamicRange filter;
+  EXPECT_EQ(filter.Initialize(record, {8, 8}), 0);
+  EXPECT_EQ(filter.low, -1);
+  EXPECT_THAT(log.TakeErrors(),
+              ElementsAre("Cat_10: Invalid data mask, please check struct definition"));
+}
+
+TEST(DynamicRange, ARefusedRecordOrFrameChangesNothing) {
+  const std::pair<const char*, Edit> cases[] = {
+      {"depthGainCount is 17", [](Record& r) { r.depthGainCount = 17; }},
+      {"bandBoundaryCount is 18", [](Record& r) { r.bandBoundaryCount = 18; }},
+      {"bandPairCount is -1", [](Record& r) { r.bandPairCount = -1; }},
+      {"outputRangeDb is 0", [](Record& r) { r.outputRangeDb = 0; }},
+      {"outputRangeDb is -20", [](Record& r) { r.curveMode = 3, r.outputRangeDb = -20; }},
+      {"inputCompression is 0", [](Record& r) { r.logInput = false, r.dbLinearInput = true; }},
+      {"gammaMeanDivisor is 0", [](Record& r) { r.gammaOn = 1, r.gammaMeanDivisor = 0; }},
+      {"medianWidth is 0", [](Record& r) { r.curveMode = 2, r.medianOn = true; }},
+      {"AGrecentBufferNum is 6", [](Record& r) { r.autoOn = true, r.AGrecentBufferNum = 6; }},
+  };
+  LogCapture log;
+  const cv::Mat1b src = AllGreys(3);
+  DynamicRange filter(DynamicRangeRecord(1), src.size());
+  const cv::Mat1b before = filter(src);
+  for (const auto& [culprit, edit] : cases) {
+    Record record = DynamicRangeRecord(0);
+    edit(record);
+    EXPECT_EQ(filter.Initialize(record, {2, 2}), 0);
+    EXPECT_TRUE(log.Refused(culprit));
+  }
+  EXPECT_EQ(filter.Initialize(DynamicRangeRecord(0), {2, 0}), 0);
+  EXPECT_TRUE(log.Refused("height is 0"));
+  EXPECT_FALSE(filter.Filter(src, cv::Mat1b(255, 3)));
+  EXPECT_TRUE(log.Refused("dst is 3 x 255"));
+
+  QEF_DynamicRange_Clear(filter.Handle());
+  QEF_DynamicRange_ClearOverRide(filter.Handle());
+  EXPECT_TRUE(Matches(filter(src), before));
+}
+
+}  // namespace
+}  // namespace qef::test
