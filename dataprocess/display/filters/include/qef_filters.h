@@ -20,6 +20,7 @@
 #define QEF_FILTERS_H
 
 #include "qef/common.h"
+#include "qef/contrast.h"
 #include "qef/stic.h"
 #include "qef/tissue.h"
 

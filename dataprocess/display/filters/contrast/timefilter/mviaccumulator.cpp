@@ -1,0 +1,88 @@
+#include "contrast/timefilter/mviaccumulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "common/saturate.h"
+
+namespace qef {
+namespace {
+
+bool SetsAnotherAccumulation(const GrayScaleMviParam& a, const GrayScaleMviParam& b) {
+  using Param = GrayScaleMviParam;
+  constexpr double kTolerance = 1e-6;
+  constexpr float Param::*kFields[] = {
+      &Param::expWeight,      &Param::sigmoidGain,    &Param::frameRate,      &Param::gain,
+      &Param::scaleTolerance, &Param::shearTolerance, &Param::shiftTolerance, &Param::windowSeconds,
+      &Param::detailRadius,   &Param::smoothSize,     &Param::detailSpan};
+  return std::any_of(std::begin(kFields), std::end(kFields), [&](float Param::*field) {
+    return std::abs(a.*field - b.*field) > kTolerance ||
+           std::isnan(a.*field) != std::isnan(b.*field);
+  });
+}
+
+}  // namespace
+
+void MviAccumulator::StartMvi(const GrayScaleMviStartParam& start, const cv::Mat1b& current,
+                              cv::Mat1b out) {
+  if (current.empty()) return;
+  if (m_sequence.begun) {
+    m_sequence.transform = WarpAccumulated(current, start.motion, out);
+  } else {
+    m_sequence.tolerances = {start.scaleTolerance, start.shearTolerance, start.shiftTolerance};
+    m_sequence.begun = true;
+    current.copyTo(out);
+  }
+}
+
+void MviAccumulator::AccumulateMvi(const GrayScaleMviParam& mvi, const cv::Mat1b& current,
+                                   cv::Mat1b out, bool motionOn) {
+  if (current.empty()) return;
+  if (mvi.useDetailMap != 0) CheckDetailMap(mvi);
+  cv::Mat1b& frame = m_sequence.frame;
+  if (frame.size() != current.size() || SetsAnotherAccumulation(mvi, m_sequence.record)) {
+    BeginAccumulation(mvi);
+  }
+  auto dump = m_dump.Open([&](DumpFile& file) {
+    file.Write(current.cols, current.rows, mvi.expWeight, mvi.sigmoidGain, mvi.frameRate, mvi.gain,
+               mvi.scaleTolerance, mvi.shearTolerance, mvi.shiftTolerance, mvi.windowSeconds);
+  });
+  if (dump) dump->Write(mvi.motion).WriteImage(current);
+
+  cv::Matx33f transform = m_sequence.transform;
+  if (motionOn) {
+    transform = WarpAccumulated(current, mvi.motion, frame);
+  } else {
+    current.copyTo(frame);
+  }
+  mvi.useDetailMap != 0 ? MviDetailMap(frame, mvi, m_sequence.detail) : MviWeightMap(frame, mvi);
+  m_sequence.window.Push(frame, out);
+  m_sequence.transform = transform;
+
+  if (dump) dump->WriteImage(out).Write(StreamDump::kEndOfRecord);
+}
+
+void MviAccumulator::ResetMvi() {
+  m_sequence = {};
+  m_dump.Restart();
+}
+
+void MviAccumulator::BeginAccumulation(const GrayScaleMviParam& mvi) {
+  ResetMvi();
+  m_sequence.begun = true;
+  m_sequence.tolerances = {mvi.scaleTolerance, mvi.shearTolerance, mvi.shiftTolerance};
+  m_sequence.record = mvi;
+  m_sequence.window = SlidingMaximum(std::max(RoundTo<int>(mvi.windowSeconds * mvi.frameRate), 1));
+}
+
+// Returns the new transform, for the caller to keep once its frame has succeeded.
+cv::Matx33f MviAccumulator::WarpAccumulated(const cv::Mat1b& in, const float* motion,
+                                            cv::Mat1b& out) const {
+  const cv::Matx33f transform =
+      UndoMotion(m_sequence.transform, cv::Matx33f(motion), m_sequence.tolerances);
+  Warp(in, transform, out);
+  return transform;
+}
+
+}  // namespace qef

@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/host.h"
+#include "qef_filters.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using testing::ElementsAre;
+
+cv::Mat1f RandomIntensities(float lowest, float highest) {
+  cv::Mat1f intensity(23, 37);
+  cv::RNG(1).fill(intensity, cv::RNG::UNIFORM, lowest, highest);
+  return intensity;
+}
+
+cv::Mat1b Boost(cv::Mat1f intensity, const cv::Mat1b& image, const CbiBoostParams& params) {
+  cv::Mat1b out(image.size(), 7);
+  PDA_CBIboost_FilterFrame(nullptr, intensity[0], image.data, out.data, {out.cols, out.rows, {}},
+                           &params);
+  return out;
+}
+
+struct Log {
+  float percentile = 1;
+  int minUpper = 0;
+  int base = 0;
+  float curvature = 20;
+  float lowCut = 0;
+  float gainDb = 0;
+
+  cv::Mat1b operator()(cv::Mat1f intensity) const {
+    const auto table = host::Own(PDA_CBIboost_Create(), PDA_CBIboost_Release);
+    cv::Mat1b out(intensity.size(), 7);
+    PDA_CBILog_FilterFrame(table.get(), intensity[0], out.data, {out.cols, out.rows, {}},
+                           percentile, minUpper, base, curvature, lowCut, gainDb);
+    return out;
+  }
+};
+
+TEST(ContrastBoost, FollowsItsFormulaInEveryMode) {
+  cv::Mat1f intensity = RandomIntensities(-50, 900);
+  intensity(0) = 300;
+  intensity(1) = 1000;
+  const cv::Mat1b image = RandomFrame(intensity.size(), 2, 0, 120);
+  cv::Mat1d gain;
+  cv::exp(0.5 * (3 * ((cv::Mat1d(intensity) - 300) / 700 + 0.25)) - 0.5, gain);
+  gain.setTo(0, intensity <= 300);
+  cv::Mat1d mean;
+  cv::blur(gain, mean, {5, 2});
+  cv::Mat1d detail = gain.clone();
+  detail.setTo(0, gain - mean <= 0.4);
+  cv::Mat1f thresholded = intensity.clone();
+  thresholded.setTo(0, intensity <= 300);
+
+  const std::pair<CbiBoostParams, cv::Mat1d> cases[] = {
+      {{0, 300, 3, 0.25, 0.5, -0.5, 5, 0, 0, 0, 0, 0}, gain},
+      {{0, 300, 3, 0.25, 0.5, -0.5, 5, 2, 1, 9, 0, 0}, mean},
+      {{0, 300, 3, 0.25, 0.5, -0.5, 0, 3, 1, 0.4f, 5, 2}, detail}};
+  for (const auto& [params, map] : cases) {
+    const cv::Mat1f frame = intensity.clone();
+    const cv::Mat1b expected = cv::Mat(map.mul(cv::Mat1d(image)));
+    EXPECT_TRUE(Matches(Boost(frame, image, params), expected, 1));
+    EXPECT_TRUE(Matches(frame, thresholded));
+  }
+}
+
+TEST(ContrastBoost, TheBrightestProductsAreWhite) {
+  const cv::Mat1b image = (cv::Mat1b(1, 8) << 9, 9, 0, 9, 9, 9, 9, 9);
+  const cv::Mat1f intensity = (cv::Mat1f(1, 8) << NAN, 1e12, 1e12, 1, 2, 2, 2, 2);
+  for (const float gain : {30.0f, 1000.0f}) {
+    EXPECT_THAT(Boost(intensity, image, {0, 1, gain, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
+                ElementsAre(0, 255, 0, 0, 9, 9, 9, 9));
+    EXPECT_THAT(Boost(intensity, image, {0, 1, gain, 0, 1, 0, 3, 1, 0, 0, 0, 0}),
+                ElementsAre(255, 255, 0, 255, 6, 9, 9, 9));
+  }
+  EXPECT_EQ(cv::countNonZero(Boost(intensity, image, {0, 1, NAN, 0, 1, 0, 0, 0, 0, 0, 0, 0})), 0);
+  EXPECT_EQ(cv::countNonZero(Boost(intensity, image, {0, 2e12, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0})), 0);
+}
+
+TEST(ContrastLog, FollowsItsCurveUpToThePercentile) {
+  const cv::Mat1f intensity = RandomIntensities(-90000, 90000);
+  const cv::Mat1f magnitude = cv::abs(intensity);
+  std::vector<float> sorted(magnitude.begin(), magnitude.end());
+  std::sort(sorted.begin(), sorted.end());
+  for (const Log log : {Log{}, Log{0.6f, 0, 2000, 5, 700, 6}, Log{0, 50000, -3000, 100, 0, -3}}) {
+    const int rank = std::min<int>(log.percentile * sorted.size(), sorted.size() - 1);
+    const double span = std::max<int>(sorted[rank], log.minUpper) - log.base;
+    cv::Mat1b expected(intensity.size());
+    std::transform(magnitude.begin(), magnitude.end(), expected.begin(), [&](float x) {
+      const double level =
+          std::max((x - log.lowCut) * std::pow(10, log.gainDb / 20) - log.base, 0.);
+      return std::min(255 * std::log1p(log.curvature * level / span) / std::log1p(log.curvature),
+                      255.0);
+    });
+    const cv::Mat1f frame = intensity.clone();
+    EXPECT_TRUE(Matches(log(frame), expected, 1));
+    EXPECT_TRUE(Matches(frame, magnitude));
+  }
+}
+
+TEST(ContrastLog, ThePercentileIsExact) {
+  cv::Mat1f intensity(1, 4096);
+  for (int i = 0; i < 4096; ++i) intensity(i) = i * 77 % 4096;
+  for (const int rank : {300, 1023, 1024, 2500, 4095}) {
+    const Log line{.percentile = rank / 4096.0f, .curvature = 0};
+    EXPECT_EQ(cv::countNonZero(line(intensity) == 255), 4095 - rank);
+  }
+}
+
+TEST(ContrastLog, DegenerateCurvesAndValues) {
+  const cv::Mat1f intensity = (cv::Mat1f(1, 6) << NAN, 10, 11, -1011, 3e9, INFINITY);
+  EXPECT_THAT((Log{0, 2560, 10, -1})(intensity), ElementsAre(0, 0, 0, 100, 255, 255));
+  EXPECT_EQ(intensity(0), 0);
+  EXPECT_THAT((Log{0, 5, 10})(intensity), ElementsAre(0, 0, 255, 255, 255, 255));
+  EXPECT_THAT((Log{1, 0, 0, 0})(intensity), ElementsAre(0, 0, 0, 0, 254, 254));
+  EXPECT_THAT((Log{0, 155, -100, 0, 11})(intensity), ElementsAre(0, 0, 99, 255, 255, 255));
+}
+
+TEST(ContrastBoost, RefusalsReportWithoutThrowingOrWriting) {
+  LogCapture log;
+  const cv::Mat1f intensity(2, 2, -1.0f);
+  const cv::Mat1b untouched(2, 2, 7);
+  EXPECT_TRUE(
+      Matches(Boost(intensity, untouched, {0, 1, 1, 0, 1, 0, 0, 0, 1, 0, 0, 3}), untouched));
+  EXPECT_TRUE(log.Refused("detailWidth"));
+  EXPECT_TRUE(Matches(Log{.percentile = -1}(intensity), untouched));
+  EXPECT_TRUE(log.Refused("percentile"));
+  PDA_CBILog_FilterFrame(nullptr, intensity.clone()[0], untouched.data, {2, 2, {}}, 1, 0, 0, 1, 0,
+                         0);
+  EXPECT_TRUE(log.Refused("handle"));
+  EXPECT_EQ(intensity(0), -1);
+}
+
+}  // namespace
+}  // namespace qef::test

@@ -1,0 +1,283 @@
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/bmode.h"
+#include "phantoms/contrasthost.h"
+#include "phantoms/host.h"
+#include "qef_filters.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/scratchdrive.h"
+
+namespace qef::test {
+namespace {
+
+using host::PlainAccumulation;
+using host::SetMotion;
+using host::TimeFilter;
+using testing::ElementsAre;
+
+const cv::Size kSize(37, 11);
+
+cv::Matx33f Translation(float right, float down) { return {1, 0, down, 0, 1, right, 0, 0, 1}; }
+
+cv::Mat1b Dot(cv::Point position) {
+  cv::Mat1b image(kSize, uchar{0});
+  image(position) = 200;
+  return image;
+}
+
+TEST(TimeFilterPersistence, BlendsAndLooksUpPaddedFrames) {
+  TimeFilter filter;
+  filter.table = RandomFrame({256, 256}, 3);
+  const cv::Mat1b previous = WithRowGaps(RandomFrame(kSize, 1), 3);
+  const cv::Mat1b current = WithRowGaps(RandomFrame(kSize, 2), 5);
+  for (const int mode : {0, 32, 64, 100, 256, 510, 511, -1}) {
+    cv::Mat1b expected(kSize);
+    for (int i = 0; i < kSize.area(); ++i) {
+      const unsigned p = previous(i);
+      const unsigned c = current(i);
+      const unsigned w = mode == 256 ? filter.table(p / 4 * 64 + c / 4) : mode;
+      expected(i) = w <= 510 ? ((64 - w) * p + w * c) >> 6 : filter.table(c, p);
+    }
+    cv::Mat1b out = WithRowGaps(cv::Mat1b::zeros(kSize), 7);
+    EXPECT_TRUE(filter.Execute(previous, current, out, mode));
+    EXPECT_TRUE(Matches(out, expected)) << mode;
+  }
+  EXPECT_NEAR(filter.score, cv::norm(current, previous, cv::NORM_L1) / cv::sum(previous)[0], 1e-12);
+}
+
+TEST(TimeFilterPersistence, FindsBlackRows) {
+  const uint8_t image[] = {5, 5, 99, 6, 0, 99, 0, 5, 99, 0, 0, 99};
+  const auto black = [&](int rows, int width, int minRows, int threshold) {
+    return qef_gray_scale_time_filter_checkblackimage(nullptr, 3, rows, width, minRows, threshold,
+                                                      image);
+  };
+  EXPECT_TRUE(black(4, 2, 2, 5));
+  EXPECT_FALSE(black(4, 2, 3, 5));
+  EXPECT_TRUE(black(4, 2, 9, 6));
+  EXPECT_FALSE(black(4, 50, 1, 98));
+  EXPECT_TRUE(black(4, 3, 0, 0));
+  EXPECT_FALSE(black(0, 3, 0, 0));
+}
+
+TEST(TimeFilterMvi, TheSlidingMaximumEqualsBruteForce) {
+  TimeFilter filter;
+  for (const int window : {0, 1, 2, 7, 60}) {
+    filter.mvi = PlainAccumulation(window);
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < 3 * window + 5; ++i) {
+      frames.push_back(RandomFrame(kSize, 1000 * window + i + 1));
+      cv::Mat expected = frames[i].clone();
+      for (int j = std::max(0, i + 1 - window); j < i; ++j) expected = cv::max(expected, frames[j]);
+      ASSERT_TRUE(Matches(filter.Feed(frames[i]), expected)) << window << ", frame " << i;
+    }
+  }
+}
+
+TEST(TimeFilterMvi, OldFramesGoWithAPlainMaximumOrAChangedRecord) {
+  TimeFilter filter;
+  filter.mvi = PlainAccumulation(9);
+  filter.mvi.motion[8] = 0.4f;
+  cv::Mat1b out;
+  const auto select = [&](uchar grey) {
+    filter.SelectMax(cv::Mat1b(kSize, grey), out);
+    return out(0);
+  };
+  select(90);
+  filter.mvi.detailTop = 3;
+  EXPECT_EQ(select(80), 90);
+  filter.mvi.enable = 0;
+  EXPECT_EQ(select(70), 90);  // what `out` held
+  EXPECT_EQ(select(95), 95);
+  filter.mvi.enable = 1;
+  EXPECT_EQ(select(60), 60);
+  filter.mvi.gain = 1.5;
+  EXPECT_EQ(select(20), 30);
+  EXPECT_EQ(select(200), 255);
+  EXPECT_EQ(filter.Feed(out)(0), 0);  // from the table, since the record is not active
+  EXPECT_EQ(select(2), 3);
+}
+
+TEST(TimeFilterMvi, TheStartModeUndoesMotionWithinItsTolerances) {
+  TimeFilter filter;
+  filter.start = {1, {}, 0.1f, 0.1f, 5, {}};
+  const std::tuple<cv::Matx33f, cv::Point, cv::Point> steps[] = {
+      {Translation(2, 1), {10, 3}, {10, 3}},  // the first frame
+      {Translation(2, 1), {12, 4}, {10, 3}},   {{0, 0, 0, 0, 0, 0, 0, 0, 1}, {12, 4}, {10, 3}},
+      {Translation(NAN, 0), {12, 4}, {10, 3}}, {Translation(2, 1), {14, 5}, {10, 3}},
+      {Translation(2, 1), {16, 6}, {11, 3}}};  // 6 pixels, held at 5
+  for (const auto& [motion, given, expected] : steps) {
+    SetMotion(filter.start.motion, motion);
+    EXPECT_TRUE(Matches(filter.Feed(Dot(given)), Dot(expected))) << given;
+  }
+}
+
+TEST(TimeFilterMvi, TheMapsFollowTheirFormulas) {
+  const cv::Mat1b frame = RandomFrame(kSize, 1, 20, 180);
+  double brightest = 0;
+  cv::minMaxIdx(frame, nullptr, &brightest);
+  cv::Mat1d curve;
+  cv::exp(cv::Mat1d(frame) / brightest / 1.5, curve);
+  cv::exp(4 * (0.5 - (curve - 1)), curve);
+  cv::normalize(1 / (1 + curve), curve, 0, brightest, cv::NORM_MINMAX);
+  cv::Mat1d weight;
+  cv::dilate(curve, weight, cv::getStructuringElement(cv::MORPH_ELLIPSE, {5, 5}));
+  cv::normalize(curve / weight, weight, 0.4, 1.1, cv::NORM_MINMAX);
+  cv::pow(weight, 1.5, weight);
+  cv::Mat1d detail;
+  cv::blur(curve.mul(weight), detail, {2, 2}, {-1, -1}, cv::BORDER_REFLECT);
+
+  GrayScaleMviParam mvi = PlainAccumulation(1);
+  mvi.expWeight = 1.5;
+  mvi.sigmoidGain = 4;
+  mvi.gain = 1.25;
+  mvi.detailRadius = 3.7f;
+  mvi.smoothSize = 2.5;
+  mvi.detailSpan = 0.7f;
+  mvi.detailPower = 1.5;
+  mvi.detailTop = 1.1f;
+  const auto maps = [&](const cv::Mat1d& expected) {
+    TimeFilter filter;
+    filter.mvi = mvi;
+    return Matches(filter.Feed(frame), cv::Mat1b(cv::Mat(expected * 1.25)), 1);
+  };
+  EXPECT_TRUE(maps(curve));
+  mvi.useDetailMap = 1;
+  EXPECT_TRUE(maps(detail));
+}
+
+TEST(TimeFilterMvi, AConstantDetailRatioWeighsTheTop) {
+  TimeFilter filter;
+  filter.mvi = PlainAccumulation(1);
+  filter.mvi.useDetailMap = 1;
+  filter.mvi.detailRadius = filter.mvi.detailPower = filter.mvi.detailSpan = 1;
+  filter.mvi.detailTop = 0.5;
+  EXPECT_THAT(filter.Feed((cv::Mat1b(1, 3) << 0, 100, 200)), ElementsAre(0, 50, 100));
+  EXPECT_THAT(filter.Feed((cv::Mat1b(1, 3) << 9, 9, 9)), ElementsAre(0, 0, 0));
+}
+
+TEST(TimeFilterMotion, FindsShiftsInSpeckle) {
+  const cv::Mat1b speckle = phantom::UniformSpeckle({320, 240}, 1);
+  for (const cv::Point2d shift :
+       {cv::Point2d(0, 0), {0.5, -0.25}, {-2, 1}, {4, 0}, {0, -4}, {-2.8, 2.8}}) {
+    TimeFilter filter;
+    filter.EnableEstimate(3, {20, 20, 280, 200});
+    filter.Feed(speckle);
+    filter.Feed(speckle);
+    filter.Feed(phantom::Shifted(speckle, shift));
+    EXPECT_LT(cv::norm(filter.ShiftAt({160, 120}) - shift), 0.2)
+        << shift << filter.ShiftAt({160, 120});
+  }
+}
+
+TEST(TimeFilterMotion, FindsARotationInsideTheRegionOnly) {
+  const cv::Mat1b speckle = phantom::UniformSpeckle({240, 160}, 1);
+  const cv::Matx23d turn = cv::getRotationMatrix2D({60, 80}, 1, 1.01);
+  cv::Mat1b moved;
+  cv::warpAffine(speckle, moved, turn, speckle.size(), cv::INTER_CUBIC);
+  speckle.colRange(130, 240).copyTo(moved.colRange(130, 240));
+  TimeFilter filter;
+  filter.EnableEstimate(3, {10, 10, 110, 140});
+  for (const cv::Mat1b& frame : {speckle, speckle, moved}) filter.Feed(frame);
+  for (const cv::Point2d point : {cv::Point2d(20, 20), {100, 30}, {50, 140}}) {
+    const cv::Point2d truth = cv::Point2d(turn * cv::Vec3d(point.x, point.y, 1)) - point;
+    EXPECT_LT(cv::norm(filter.ShiftAt(point) - truth), 0.15) << point;
+  }
+}
+
+TEST(TimeFilterMotion, NeedsTwoFramesOfHistoryAndSurvivesWithoutTexture) {
+  TimeFilter filter;
+  filter.EnableEstimate(1000, {8, 3, 16, 5});
+  const auto estimates = [&] {
+    filter.motion = {};
+    filter.Feed(cv::Mat1b(kSize, 80));
+    return filter.motion == cv::Matx33f::eye();
+  };
+  EXPECT_THAT((std::array{estimates(), estimates(), estimates()}), ElementsAre(false, false, true));
+  filter.affine.roi[2] = 0;
+  EXPECT_TRUE(estimates());
+  filter.affine.averageReference = 1;
+  EXPECT_THAT((std::array{estimates(), estimates(), estimates()}), ElementsAre(false, false, true));
+}
+
+TEST(TimeFilterDumps, HoldTheStreamsUnderTheFiltersNumbers) {
+  const ScratchDrive drive;
+  const host::ScopedSetting affineSwitch("DebugHelper", "dump_affine_estimate", "true");
+  const host::ScopedSetting mviSwitch("DebugHelper", "dump_cbi_mvi", "true");
+  TimeFilter tracker;
+  { const TimeFilter shortLived; }
+  TimeFilter accumulator;
+  const int pixels = kSize.area();
+  const cv::Mat1b frames[] = {{kSize, 30}, {kSize, 10}, {kSize, 25}};
+
+  tracker.EnableEstimate(1, {0, 0, kSize.width, 4});
+  tracker.affine.averageReference = 1;
+  accumulator.mvi = PlainAccumulation(5);
+  Bytes mvi;
+  Append(mvi, kSize.width, kSize.height, 0.0f, 0.0f, 10.0f, 1.0f, 0.2f, 0.2f, 100.0f, 0.5f);
+  for (const cv::Mat1b& frame : frames) {
+    tracker.Feed(frame);
+    accumulator.Feed(frame);
+    Append(mvi, accumulator.mvi.motion);
+    AppendArray(mvi, frame.data, pixels);
+    AppendArray(mvi, frames[0].data, pixels);
+    mvi.push_back(0xFF);
+  }
+  EXPECT_EQ(drive.Read("dump_cbi_mvi1.bin"), mvi);
+
+  Bytes affine;
+  Append(affine, kSize.width, kSize.height, uchar{1}, 1);
+  for (const float grey : {10, 30, 25}) AppendArray(affine, cv::Mat1f(kSize, grey)[0], pixels);
+  for (int i = 0; i < pixels; ++i) affine.push_back(i < 4 * kSize.width);
+  Append(affine, cv::Matx33f::eye().val);
+  AppendArray(affine, cv::Mat1f(kSize, 20)[0], pixels);
+  affine.push_back(0xFF);
+  EXPECT_EQ(drive.Read("dump_affine_estimate0.bin"), affine);
+}
+
+TEST(TimeFilterErrors, BadCallsWriteNothing) {
+  LogCapture log;
+  TimeFilter filter;
+  const cv::Mat1b frame = RandomFrame(kSize, 1);
+  cv::Mat1b out(kSize, 7);
+  EXPECT_FALSE(filter.Execute(frame, frame, out, 32, 4));
+  EXPECT_FALSE(filter.Execute(frame, frame, out, 32, 1));
+  EXPECT_THAT(log.TakeErrors(), ElementsAre("Cat_10: GrayScaleTimeFilter: param error",
+                                            "Cat_10: GrayScaleTimeFilter: frame number error"));
+  const auto refused = [&](const char* culprit) {
+    return !filter.Execute(frame, frame, out, TimeFilter::kLookUpMode) && log.Refused(culprit);
+  };
+  filter.EnableEstimate(0, {{}, kSize});
+  EXPECT_TRUE(refused("levels"));
+  filter.EnableEstimate(1, {{1, 0}, kSize});
+  EXPECT_TRUE(refused("roi"));
+  filter.table.release();
+  EXPECT_TRUE(refused("table"));
+  filter.mvi = PlainAccumulation(2);
+  filter.mvi.useDetailMap = 1;
+  filter.mvi.detailRadius = 0.5;
+  EXPECT_TRUE(refused("detailRadius"));
+  EXPECT_EQ(cv::countNonZero(out != 7), 0);
+}
+
+TEST(TimeFilterThreads, FiltersComeAndGoOnManyThreads) {
+  QEF_OpenCvThreads(1);
+  const auto work = [] {
+    for (int i = 0; i < 200; ++i) {
+      qef_gray_scale_time_filter_release(qef_gray_scale_time_filter_create());
+    }
+  };
+  { const std::jthread threads[] = {std::jthread(work), std::jthread(work), std::jthread(work)}; }
+  const ScratchDrive drive;
+  const host::ScopedSetting dump("DebugHelper", "dump_cbi_mvi", "true");
+  TimeFilter filter;
+  filter.mvi = PlainAccumulation(2);
+  filter.Feed(Dot({}));
+  EXPECT_THAT(drive.FileNames(), ElementsAre("dump_cbi_mvi0.bin"));
+}
+
+}  // namespace
+}  // namespace qef::test
