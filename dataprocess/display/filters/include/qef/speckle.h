@@ -4,6 +4,224 @@
 
 #include "qef/common.h"
 
+/* ---- Frame fusion -------------------------------------------------------------------------------
+ *
+ * Spatial compounding: weights up to nine 8-bit sub-frames of one region, each acquired at its own
+ * steer angle, and fuses them into one frame. In the needle modes it also finds a biopsy needle in
+ * the most steered sub-frames, reports its angle and blends it into the output.
+ *
+ * A row of a sub-frame is one scan line from shallow to deep: `width` runs along depth, `height`
+ * across the lines. Rows are packed. All lengths share one unit of the host's choice; angles are in
+ * radians unless a field says degrees. A uint8_t field is a flag: any value but 0 sets it.
+ *
+ * Call Create, then Init whenever the set-up changes, then combine for each compound frame. */
+
+typedef struct QEF_KFusionFilter QEF_KFusionFilter;
+
+enum { QEF_FUSION_MAX_FRAMES = 9 };
+
+/* Values of FusionParams.positionMode: where a steered frame's footprint begins. With any other
+ * value it begins at the first line. */
+enum {
+  QEF_FUSION_POSITIONS_FROM_ORIGIN = 1, /* moved so that the lines pivot at originDepth */
+  QEF_FUSION_POSITIONS_FROM_OFFSET = 2  /* moved by the frame's lateralOffset */
+};
+
+/* The set-up and the switches of a call. Init and combine normally get the same record.
+ *
+ * There are two needle modes. With nine frames, a needle frame is one steered by more than 0.19
+ * (detectedNeedleMode) or one of the last needleFrameCount (givenNeedleMode); these are searched
+ * for the needle, and the others are fused by their mean whatever the fusion mode. With fewer
+ * frames, or with needlePathOff, there is no search: the last frame in key order that is steered by
+ * the mode's steer angle is blended into the output. */
+typedef struct FusionParams {
+  int32_t width;                /* samples of a scan line */
+  int32_t height;               /* scan lines */
+  int32_t outputWidth;          /* 1 .. width: the output holds the first samples of each line */
+  int32_t frameCount;           /* 1 .. 9 */
+  int32_t referenceFrame;       /* the frame that is shown while the set of frames is incomplete */
+  uint8_t forcePartial;         /* fuse the frames that there are, even of an incomplete set */
+  uint8_t compensateBrightness; /* apply Init's levels, and choose depth gains by side */
+  uint8_t linearArray;          /* parallel lines, whose positions are distances and not angles */
+  uint8_t reserved1;
+  double radius; /* of the array, negative if convex; below 0.001 in magnitude for a sector */
+  double startDepth;
+  double endDepth;
+  uint8_t intersectionGeometry; /* weight by where each steered line meets the array */
+  uint8_t detectedNeedleMode;
+  uint8_t reserved2[6];
+  double detectedNeedleSteerAngle;
+  double needleGainDb;   /* of the grey map that picks the needle's pixels; about -15 */
+  uint8_t motionTestOff; /* makes the mode "Motion" a plain mean */
+  uint8_t reserved3[7];
+  double originDepth;           /* of the point about which the lines are steered */
+  uint8_t forceGeneralGeometry; /* never use the special weights for up to three frames */
+  uint8_t reserved4[3];
+  int32_t positionMode;
+  uint8_t givenNeedleMode;
+  uint8_t reserved5[7];
+  double givenNeedleSteerAngle;
+  double needlePasses; /* of the detector's smoothing: at most 10000, and at least 1 with a sigma */
+  double needleSigma;  /* pixels, of a 3 x 3 Gaussian; 0 or less smooths by diffusion */
+  double needleThreshold;     /* 0 .. 255, on the normalised ridge response; about 150 */
+  int32_t defaultNeedleFrame; /* among the needle frames, in key order; until a needle is found */
+  int32_t needleFrameCount;
+  double lateralSpan;        /* the distance across all lines, for the needle's angle */
+  double defaultNeedleAngle; /* degrees; reported in givenNeedleMode until a needle is found */
+  double needleAlpha;        /* the needle's share in the blend, 0.1 .. 0.9; otherwise 0.75 */
+  uint8_t needlePathOff;     /* no search; a complete set is blended at 1.2 x needleGainDb */
+  uint8_t needleBlendOff;    /* with needlePathOff: no blend either */
+  uint8_t reserved6[6];
+} FusionParams;
+
+QEF_ASSERT_SIZE(FusionParams, 176);
+QEF_ASSERT_OFFSET(FusionParams, height, 4);
+QEF_ASSERT_OFFSET(FusionParams, outputWidth, 8);
+QEF_ASSERT_OFFSET(FusionParams, frameCount, 12);
+QEF_ASSERT_OFFSET(FusionParams, referenceFrame, 16);
+QEF_ASSERT_OFFSET(FusionParams, forcePartial, 20);
+QEF_ASSERT_OFFSET(FusionParams, compensateBrightness, 21);
+QEF_ASSERT_OFFSET(FusionParams, linearArray, 22);
+QEF_ASSERT_OFFSET(FusionParams, radius, 24);
+QEF_ASSERT_OFFSET(FusionParams, startDepth, 32);
+QEF_ASSERT_OFFSET(FusionParams, endDepth, 40);
+QEF_ASSERT_OFFSET(FusionParams, intersectionGeometry, 48);
+QEF_ASSERT_OFFSET(FusionParams, detectedNeedleMode, 49);
+QEF_ASSERT_OFFSET(FusionParams, detectedNeedleSteerAngle, 56);
+QEF_ASSERT_OFFSET(FusionParams, needleGainDb, 64);
+QEF_ASSERT_OFFSET(FusionParams, motionTestOff, 72);
+QEF_ASSERT_OFFSET(FusionParams, originDepth, 80);
+QEF_ASSERT_OFFSET(FusionParams, forceGeneralGeometry, 88);
+QEF_ASSERT_OFFSET(FusionParams, positionMode, 92);
+QEF_ASSERT_OFFSET(FusionParams, givenNeedleMode, 96);
+QEF_ASSERT_OFFSET(FusionParams, givenNeedleSteerAngle, 104);
+QEF_ASSERT_OFFSET(FusionParams, needlePasses, 112);
+QEF_ASSERT_OFFSET(FusionParams, needleSigma, 120);
+QEF_ASSERT_OFFSET(FusionParams, needleThreshold, 128);
+QEF_ASSERT_OFFSET(FusionParams, defaultNeedleFrame, 136);
+QEF_ASSERT_OFFSET(FusionParams, needleFrameCount, 140);
+QEF_ASSERT_OFFSET(FusionParams, lateralSpan, 144);
+QEF_ASSERT_OFFSET(FusionParams, defaultNeedleAngle, 152);
+QEF_ASSERT_OFFSET(FusionParams, needleAlpha, 160);
+QEF_ASSERT_OFFSET(FusionParams, needlePathOff, 168);
+QEF_ASSERT_OFFSET(FusionParams, needleBlendOff, 169);
+
+/* One for each sub-frame. */
+typedef struct FusionFrameRecord {
+  uint8_t updated;  /* the sub-frame is new in this call of combine */
+  uint8_t compound; /* it is fused; Init and combine rewrite this in the needle modes */
+  uint8_t reserved[6];
+  double steerAngle; /* positive towards the last line */
+  double orderKey;   /* frames are visited by ascending key */
+  /* With QEF_FUSION_POSITIONS_FROM_OFFSET, a frame at its reference angle and without an offset
+   * covers the whole region. */
+  double referenceSteerAngle;
+  double lateralOffset;
+  double apexOffset; /* of a steered sector at 1024 samples; Init scales it in place */
+} FusionFrameRecord;
+
+QEF_ASSERT_SIZE(FusionFrameRecord, 48);
+QEF_ASSERT_OFFSET(FusionFrameRecord, compound, 1);
+QEF_ASSERT_OFFSET(FusionFrameRecord, steerAngle, 8);
+QEF_ASSERT_OFFSET(FusionFrameRecord, orderKey, 16);
+QEF_ASSERT_OFFSET(FusionFrameRecord, referenceSteerAngle, 24);
+QEF_ASSERT_OFFSET(FusionFrameRecord, lateralOffset, 32);
+QEF_ASSERT_OFFSET(FusionFrameRecord, apexOffset, 40);
+
+/* The tuning, which Init copies. */
+typedef struct FusionSettings {
+  float brightnessScale; /* greys per unit of a brightness level; typically 3.56 */
+  float brightnessKnee;  /* below this grey a positive level also stretches; typically 150 */
+  float windowLow;       /* the fused grey that becomes 0; typically 6 */
+  float windowHigh;      /* the fused grey that becomes 255; typically 220 */
+  double rampStart;      /* a frame's weight at the edge of its footprint; typically 0.05 */
+  double rampWidth;      /* the share of the footprint over which that rises to 1; typically 0.15 */
+  /* Weights of 0 .. 1 near, midway and far, for sets of up to three frames. A frame's lie between
+   * centre and edge by its steering or, with compensateBrightness, are those of its side. */
+  double depthGainsCentre[3];
+  double depthGainsEdge[3];
+  double depthGainsLeft[3]; /* for a negative steer angle */
+  double depthGainsRight[3];
+  double depthGainsStraight[3];
+  double
+      depthKnots[4]; /* depths: near fades to midway over [0] .. [1], that to far over [2] .. [3] */
+  /* "Max": the largest weighted grey of the new frames. "Cor": the root of the mean product of the
+   * new frames' pairs. "Motion": a mean that favours the unsteered frame as the scene moves, for
+   * three or five frames of which that is the first. Any other text: the weighted mean. */
+  char modeName[128];
+  float motionCeiling;    /* the motion level of a shift of 50 pixels or more */
+  float motionFallFactor; /* the share of the old level that is kept when the motion falls */
+  float motionRiseFactor; /* and when it rises */
+  uint8_t reserved[4];
+} FusionSettings;
+
+QEF_ASSERT_SIZE(FusionSettings, 328);
+QEF_ASSERT_OFFSET(FusionSettings, brightnessKnee, 4);
+QEF_ASSERT_OFFSET(FusionSettings, windowLow, 8);
+QEF_ASSERT_OFFSET(FusionSettings, windowHigh, 12);
+QEF_ASSERT_OFFSET(FusionSettings, rampStart, 16);
+QEF_ASSERT_OFFSET(FusionSettings, rampWidth, 24);
+QEF_ASSERT_OFFSET(FusionSettings, depthGainsCentre, 32);
+QEF_ASSERT_OFFSET(FusionSettings, depthGainsEdge, 56);
+QEF_ASSERT_OFFSET(FusionSettings, depthGainsLeft, 80);
+QEF_ASSERT_OFFSET(FusionSettings, depthGainsRight, 104);
+QEF_ASSERT_OFFSET(FusionSettings, depthGainsStraight, 128);
+QEF_ASSERT_OFFSET(FusionSettings, depthKnots, 152);
+QEF_ASSERT_OFFSET(FusionSettings, modeName, 184);
+QEF_ASSERT_OFFSET(FusionSettings, motionCeiling, 312);
+QEF_ASSERT_OFFSET(FusionSettings, motionFallFactor, 316);
+QEF_ASSERT_OFFSET(FusionSettings, motionRiseFactor, 320);
+
+/* Creates a filter if `name` is exactly "XreMean", and returns null for any other. */
+QEF_API QEF_KFusionFilter* QEF_KFusionFilter_Create(const char* name);
+
+/* Takes a set-up and builds each frame's weights.
+ *
+ * `records`: frameCount of them. The frames that arrive with the compound flag and a key of their
+ * own make up the set; it is complete if all do. Init then clears the needle frames' flags and
+ * scales the apex offsets, so give each Init fresh records.
+ * `positions`: `positionCount` values, at least one for each line. A linear or curved array with up
+ * to three frames and QEF_FUSION_POSITIONS_FROM_OFFSET uses the first positionCount / frameCount.
+ * For a sector array `positionCount` is the length of one block, and `positions` must hold such a
+ * block for each compounded frame, in the frames' order.
+ * `validCounts`: for each steered frame, how many samples of each of its `height` lines hold data.
+ * `levels`: nine brightness levels, for the frames by ascending steer angle.
+ *
+ * Returns false and changes nothing unless 0 <= windowLow < windowHigh <= 255. Returns false and
+ * leaves the filter uninitialised if memory runs out (error "KFU ERR 002") or if a mean would have
+ * a pixel that no frame covers ("KFU ERR 009"). A new Init forgets the frames fused so far. */
+QEF_API bool QEF_KFusionFilter_Init(QEF_KFusionFilter* handle, const FusionParams* params,
+                                    FusionFrameRecord* records, const FusionSettings* settings,
+                                    const double* positions, int32_t positionCount,
+                                    const int32_t* const* validCounts, const float* levels);
+
+/* Fuses `frames` (frameCount pointers to width x height bytes) into `dst` (outputWidth x height
+ * bytes, packed; it may be one of the frames). The sizes and the count must be Init's.
+ *
+ * A mean reads the updated frames and remembers the others. It starts anew and reads them all in a
+ * filter's first call, in the first complete call after a partial one, and when it follows another
+ * kind of fusion. Needle frames are read in every call. A frame that is not read may be null.
+ *
+ * While the set is incomplete the output is a copy of the reference frame, or black if that is not
+ * compounded; but a filter that was fusing steadily, or is given forcePartial, goes on fusing.
+ *
+ * `reserved` is ignored. `aux` may be null; in givenNeedleMode its outputWidth x height + 4 bytes
+ * become a 1 followed by zeros. Before a successful Init: error "KFU ERR 010", and false. */
+QEF_API bool QEF_KFusionFilter_combine(QEF_KFusionFilter* handle, const uint8_t* const* frames,
+                                       void* reserved, uint8_t* dst, const FusionParams* params,
+                                       FusionFrameRecord* records, uint8_t* aux);
+
+/* The needle's angle to the array in degrees, as the latest search of any filter in the process
+ * left it: 12 .. 45 for a needle that enters at the last line, -12 .. -45 at the first line, or a
+ * default angle of 0. It follows changes of more than 1 degree and holds while the needle is lost;
+ * with neither a needle nor a default it is -45. -9999 before any search, and on failure.
+ *
+ * A needle is found if it enters through the side to which the needle frames are steered, within
+ * the top third of the depth. The search draws from the C library's rand(). */
+QEF_API float QEF_GetNeedleEnhanceAngle(QEF_KFusionFilter* handle);
+
+QEF_API void QEF_KFusionFilter_Release(QEF_KFusionFilter* handle);
+
 /* ---- Tilt to centre -----------------------------------------------------------------------------
  *
  * Resamples a steered frame onto the unsteered geometry through the host's coordinate maps, with a
