@@ -217,7 +217,8 @@ QEF_API bool QEF_KFusionFilter_combine(QEF_KFusionFilter* handle, const uint8_t*
  * with neither a needle nor a default it is -45. -9999 before any search, and on failure.
  *
  * A needle is found if it enters through the side to which the needle frames are steered, within
- * the top third of the depth. The search draws from the C library's rand(). */
+ * the top third of the depth. Key the needle frames by falling steer angle. The search draws from
+ * the C library's rand(). */
 QEF_API float QEF_GetNeedleEnhanceAngle(QEF_KFusionFilter* handle);
 
 QEF_API void QEF_KFusionFilter_Release(QEF_KFusionFilter* handle);

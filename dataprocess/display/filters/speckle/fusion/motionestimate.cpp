@@ -36,7 +36,7 @@ bool IsFeatureless(const cv::Mat1f& image) {
 }
 
 // The centres are rounded in opposite directions, so that an unmoved band can lie a pixel or two
-// off. The levels that hosts have tuned include that.
+// off. The motion levels include that offset.
 int OffCentre(int frameLength, int bandLength, int bandStart) {
   return (frameLength - 1) / 2 - (bandLength / 2 + bandStart);
 }
