@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+
+#include "common/checks.h"
+#include "common/frames.h"
+#include "common/guard.h"
+#include "common/handle.h"
+#include "qef/slxmeasure.h"
+#include "slxmeasure/areastatistics.h"
+#include "slxmeasure/curvature.h"
+#include "slxmeasure/perfusion.h"
+#include "slxmeasure/skeleton.h"
+#include "slxmeasure/slxmeasure.h"
+#include "slxmeasure/vesselline.h"
+
+using namespace qef;
+
+template <>
+struct qef::Behind<QEF_SLXMeasure> {
+  using Class = SLXMeasure;
+};
+
+namespace {
+
+bool IsImage(const uint8_t* img, int w, int h) { return img != nullptr && w > 0 && h > 0; }
+
+Points HostPoints(const double* coordinates, int count) {
+  Points points(std::max(count, 0));
+  const auto pairs = Array("points", coordinates, 2 * std::ssize(points));
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = {pairs[2 * i], pairs[2 * i + 1]};
+  return points;
+}
+
+// An array for QEF_ReleaseSLXCurvaturePoints.
+double* NewHostPairs(const Points& points) {
+  auto* pairs = new double[2 * points.size()];
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    pairs[2 * i] = points[i].x;
+    pairs[2 * i + 1] = points[i].y;
+  }
+  return pairs;
+}
+
+// The body of every export that measures an area. Without one the result is 0 or false.
+template <typename Measure>
+auto InArea(QEF_SLXMeasure* obj, const uint8_t* img, int w, int h, const SLXMeasureArea* area,
+            Measure measure) {
+  using Result = std::invoke_result_t<Measure, const SLXMeasureWorkspace&>;
+  return Guarded(Result{}, [&]() -> Result {
+    if (!IsImage(img, w, h) || NotNull("area", area)->count < 2) return {};
+    const auto workspace = BuildMeasureRoiMask(
+        Packed("img", img, w, h), area->shape, HostPoints(area->points, area->count),
+        area->shape == QEF_SLX_TRACE ? Object(obj).ShellPixels() : Outline());
+    return workspace ? measure(*workspace) : Result{};
+  });
+}
+
+}  // namespace
+
+QEF_SLXMeasure* QEF_CreateSLXMeasure() {
+  return Guarded(nullptr, [] { return NewHandle<QEF_SLXMeasure>(std::make_unique<SLXMeasure>()); });
+}
+
+void QEF_SLXMeasure_Release(QEF_SLXMeasure* obj) { Release(obj); }
+
+double QEF_CalSLXDen(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                     const SLXMeasureArea* area) {
+  return InArea(obj, img, w, h, area, CalSLXDen);
+}
+
+double QEF_CalSLXFractalDim(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                            const SLXMeasureArea* area) {
+  return InArea(obj, img, w, h, area, CalSLXFractalDim);
+}
+
+double QEF_CalSLXVel(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                     const SLXMeasureArea* area) {
+  return InArea(obj, img, w, h, area, CalSLXVel);
+}
+
+bool QEF_CalDenMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                              const SLXMeasureArea* area, double pixelSize,
+                              DenMeasureResults* results) {
+  return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
+    CalDenMeasureResults(workspace, pixelSize, *NotNull("results", results));
+    return true;
+  });
+}
+
+bool QEF_CalVelMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                              const SLXMeasureArea* area, double pixelSize,
+                              VelMeasureResults* results) {
+  return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
+    CalVelMeasureResults(workspace, pixelSize, *NotNull("results", results));
+    return true;
+  });
+}
+
+bool QEF_CalHistogarm(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                      const SLXMeasureArea* area, HistogramBin* bins, int32_t binCount) {
+  if (binCount != 256) return false;
+  return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
+    AddToHistogram(workspace, Array("bins", bins, binCount));
+    return true;
+  });
+}
+
+double QEF_CalSLXMeanCurvature(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
+                               const SLXMeasureArea* area, int32_t arcOverChord) {
+  return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
+    return skeletonMeanCurvature(workspace.Area().Crop(workspace.image), arcOverChord != 0);
+  });
+}
+
+double QEF_CalPerfusion(QEF_SLXMeasure* obj, const uint8_t* thresholdImg, const uint8_t* valueImg,
+                        int32_t w, int32_t h, const SLXMeasureArea* area, int32_t* originX,
+                        int32_t* originY, int32_t* mapCols, int32_t* mapRows) {
+  if (valueImg == nullptr) return 0;
+  return InArea(obj, thresholdImg, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
+    auto place = std::tie(*NotNull("originX", originX), *NotNull("originY", originY),
+                          *NotNull("mapCols", mapCols), *NotNull("mapRows", mapRows));
+    const double perfusion =
+        Object(obj).CalPerfusion(workspace, Packed("valueImg", valueImg, w, h));
+    const cv::Rect box = workspace.Area().box;
+    place = std::tuple(box.x, box.y, box.width, box.height);
+    return perfusion;
+  });
+}
+
+void QEF_GetPerfusionColorImg(QEF_SLXMeasure* obj, uint32_t* out, const uint32_t* colorTable) {
+  if (out == nullptr || colorTable == nullptr) return;
+  Guarded([&] { ColourPerfusionMap(Object(obj).PerfusionMap(), colorTable, out); });
+}
+
+const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, int32_t h,
+                                      const double* points, int32_t count, int32_t* outCount,
+                                      double shellThickness, double pixelSize) {
+  return Guarded(nullptr, [&] {
+    constexpr char kRatio[] = "shellThickness / pixelSize";
+    AtLeast("w", w, 1);
+    const cv::Size size(w, InRange("h", h, 1, std::numeric_limits<int>::max() / w));
+    return Object(obj).GetShellOuterPoints(
+        size, HostPoints(points, count),
+        AtLeast(kRatio, Finite(kRatio, shellThickness / pixelSize), 0),
+        *NotNull("outCount", outCount));
+  });
+}
+
+double* QEF_CalSLXCurvature(QEF_SLXMeasure* /*obj*/, const uint8_t* img, int32_t w, int32_t h,
+                            const double* points, int32_t count, double* tortuosity,
+                            int32_t* pointCount) {
+  return Guarded(nullptr, [&]() -> double* {
+    std::tie(*NotNull("tortuosity", tortuosity), *NotNull("pointCount", pointCount)) =
+        std::tuple(0, 0);
+    if (count < 2) return nullptr;
+    const auto traced = CalSLXCurvature(Packed("img", img, AtLeast("w", w, 1), AtLeast("h", h, 1)),
+                                        HostPoints(points, count));
+    if (!traced) return nullptr;
+    double* path = NewHostPairs(traced->path);
+    *tortuosity = traced->tortuosity;
+    *pointCount = static_cast<int32_t>(traced->path.size());
+    return path;
+  });
+}
+
+double* QEF_CalVessMeasureResults(QEF_SLXMeasure* /*obj*/, const uint8_t* img, int32_t w, int32_t h,
+                                  const double* points, int32_t count, double pixelSize,
+                                  VessMeasureResult* result, VessProfilePoint* profile,
+                                  int32_t sampleCount) {
+  if (!IsImage(img, w, h) || count != 2 || sampleCount < 1) return nullptr;
+  return Guarded(nullptr, [&] {
+    const Points ends = HostPoints(points, count);
+    const Points peaks =
+        CalVessMeasureResults(Packed("img", img, w, h), ends[0], ends[1], pixelSize,
+                              *NotNull("result", result), Array("profile", profile, sampleCount));
+    return peaks.empty() ? nullptr : NewHostPairs(peaks);
+  });
+}
+
+void QEF_ReleaseSLXCurvaturePoints(double* points) { delete[] points; }
+
+void QEF_TransposeImg(void* /*unused*/, double* data, int32_t rows, int32_t cols) {
+  Guarded([&] {
+    const cv::Mat1d matrix = Packed("data", data, cols, rows);
+    if (!matrix.empty()) cv::transpose(matrix.clone(), Packed("data", data, rows, cols));
+  });
+}

@@ -1,0 +1,38 @@
+#include "slxmeasure/shell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/saturate.h"
+
+namespace qef {
+namespace {
+
+constexpr double kLargestDisk = 50;  // pixels across
+
+}  // namespace
+
+Outline GrowOutline(const Outline& outline, cv::Size size, double thickness) {
+  cv::Mat1b region = Filled(outline, size);
+  // Growing further than around two sides of the image changes nothing, and could take for ever.
+  const double useful = std::min(thickness, 2.0 * size.width + 2.0 * size.height + kLargestDisk);
+  for (double left = std::trunc(2 * useful); left >= 1; left -= kLargestDisk) {
+    const int diameter = TruncateTo<int>(std::min(left, kLargestDisk));
+    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {diameter, diameter}));
+  }
+  const std::vector<Outline> outlines = OuterOutlines(region);
+  return outlines.empty() ? Outline() : outlines.front();
+}
+
+std::vector<double> AsSharesOf(cv::Size size, const Outline& outline) {
+  std::vector<double> shares;
+  for (const cv::Point2d point : outline) {
+    shares.push_back(point.x / size.width);
+    shares.push_back(point.y / size.height);
+  }
+  return shares;
+}
+
+}  // namespace qef
