@@ -1,0 +1,294 @@
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/host.h"
+#include "phantoms/vesselshapes.h"
+#include "qef_filters.h"
+#include "slxmeasure/otsu.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+struct Area {
+  int shape;
+  std::vector<double> points;
+  SLXMeasureArea record{points.data(), static_cast<int>(points.size() / 2), shape};
+};
+
+class MeasuredArea : public testing::Test {
+ protected:
+  template <typename Export, typename... Rest>
+  auto Measure(Export measure, const cv::Mat1b& image, const Area& area, Rest... rest) {
+    return measure(m_object.get(), image.data, image.cols, image.rows, &area.record, rest...);
+  }
+
+  // On an area that is exactly the image.
+  template <typename Export, typename... Rest>
+  auto MeasureAll(Export measure, const cv::Mat1b& image, Rest... rest) {
+    cv::Mat1b padded;
+    cv::copyMakeBorder(image, padded, 0, 1, 0, 1, cv::BORDER_CONSTANT);
+    return Measure(measure, padded, {QEF_SLX_RECTANGLE, {0, 0, 1e9, 1e9}}, rest...);
+  }
+
+  // In an image of 400 x 300 pixels; nothing for a null result.
+  std::vector<cv::Point> Shell(const Area& outline, double thickness) {
+    int count = 0;
+    const double* shares =
+        QEF_GetShellOuterPoints(m_object.get(), 400, 300, outline.points.data(),
+                                outline.record.count, &count, thickness / 2, 0.5);
+    std::vector<cv::Point> shell;
+    for (int i = 0; shares != nullptr && i < count; ++i) {
+      shell.emplace_back(cv::Point2d(shares[2 * i] * 400, shares[2 * i + 1] * 300));
+    }
+    return shell;
+  }
+
+  // Returns the value; the map comes back through a table that adds 1000.
+  double Perfusion(const cv::Mat1b& selector, const cv::Mat1b& values, const Area& area,
+                   cv::Rect& box, cv::Mat1i& colours) {
+    const double value =
+        QEF_CalPerfusion(m_object.get(), selector.data, values.data, values.cols, values.rows,
+                         &area.record, &box.x, &box.y, &box.width, &box.height);
+    std::array<uint32_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = 1000 + i;
+    colours.create(box.size());
+    QEF_GetPerfusionColorImg(m_object.get(), colours.ptr<uint32_t>(), table.data());
+    return value;
+  }
+
+ private:
+  std::unique_ptr<QEF_SLXMeasure, void (*)(QEF_SLXMeasure*)> m_object{QEF_CreateSLXMeasure(),
+                                                                      QEF_SLXMeasure_Release};
+};
+
+// Grey 200 in the columns before 200, and 10 from there on.
+cv::Mat1b HalfBright() {
+  cv::Mat1b image(300, 400, 10);
+  image.colRange(0, 200) = 200;
+  return image;
+}
+
+TEST(MeasureOtsu, TakesTheFirstBestLevelAndIgnoresWhite) {
+  EXPECT_EQ(OtsuThreshold(HalfBright()), 10);
+  EXPECT_EQ(OtsuThreshold(HalfBright() > 100), 0);
+  const cv::Mat1b noise = RandomFrame({50, 40}, 1, 0, 254);
+  cv::Mat1b binary;
+  EXPECT_EQ(OtsuThreshold(noise), cv::threshold(noise, binary, 0, 255, cv::THRESH_OTSU));
+  EXPECT_TRUE(Matches(binarizeOtsu(noise), binary));
+}
+
+TEST_F(MeasuredArea, EachShapeCoversItsKnownArea) {
+  const struct {
+    Area area;
+    double pixels, density, tolerance;
+  } cases[] = {
+      {{QEF_SLX_RECTANGLE, {203.7, 5.2, 196.1, 20.9}}, 7 * 15, 4.0 / 7, 0},
+      {{QEF_SLX_POLYGON, {100, 0, 400, 0, 400, 300, 401, 9, 100, 300, 100, 0}},
+       300 * 300,
+       1.0 / 3,
+       0},
+      {{QEF_SLX_POLYGON, {100, 50, 300, 50, 100, 250}}, 200 * 100, 0.75, 0.02},
+      {{QEF_SLX_ELLIPSE, {120, 90, 280, 210, 230, 110, 170, 190}},
+       std::numbers::pi * 100 * 50,
+       0.5,
+       0.02},
+  };
+  for (const auto& c : cases) {
+    DenMeasureResults results{};
+    results.groups[1].area = -7;
+    ASSERT_TRUE(Measure(QEF_CalDenMeasureResults, HalfBright(), c.area, 0.5, &results));
+    EXPECT_NEAR(results.groups[0].area * 4, c.pixels, c.pixels * c.tolerance);
+    EXPECT_NEAR(results.groups[0].density, c.density, c.tolerance);
+    EXPECT_EQ(results.groups[0].density, Measure(QEF_CalSLXDen, HalfBright(), c.area));
+    EXPECT_EQ(results.groups[1].area, -7);
+  }
+}
+
+TEST_F(MeasuredArea, AnAreaThatCannotBeBuiltFailsQuietly) {
+  LogCapture log;
+  const Area areas[] = {{QEF_SLX_RECTANGLE, {5, 5, 6, 50}},
+                        {QEF_SLX_RECTANGLE, {5, 5}},
+                        {QEF_SLX_POLYGON, {5, 5, 50, 50}},
+                        {QEF_SLX_POLYGON, {5, 5, 5, 50, NAN, 9}},
+                        {QEF_SLX_ELLIPSE, {10, 50, 90, 50, 50, 30}},
+                        {QEF_SLX_ELLIPSE, {10, 50, 401, 50, 50, 30, 50, 70}},
+                        {QEF_SLX_ELLIPSE, {10, 50, 90, 50, 50, 30, 50, 30}},
+                        {QEF_SLX_TRACE, {5, 5, 50, 5, 50, 50}},
+                        {5, {5, 5, 50, 5, 50, 50}}};
+  for (const Area& area : areas) {
+    EXPECT_FALSE(Measure(QEF_CalVelMeasureResults, HalfBright(), area, 1, nullptr))
+        << &area - areas;
+  }
+  EXPECT_EQ(Measure(QEF_CalSLXVel, {}, {QEF_SLX_RECTANGLE, {0, 0, 9, 9}}), 0);
+  EXPECT_THAT(log.TakeReports(), IsEmpty());
+  EXPECT_EQ(QEF_CalSLXVel(nullptr, HalfBright().data, 400, 300, &areas[7].record), 0);
+  EXPECT_TRUE(log.Refused("handle"));
+}
+
+TEST_F(MeasuredArea, StatisticsLeaveOutBlackAndTheHistogramAccumulates) {
+  const cv::Mat1b image = (cv::Mat1b(2, 3) << 0, 10, 20, 0, 60, 10);
+  VelMeasureResults results{};
+  ASSERT_TRUE(MeasureAll(QEF_CalVelMeasureResults, image, 2, &results));
+  const VelMeasureGroup& group = results.groups[0];
+  EXPECT_THAT((std::array{group.valueMax, group.valueMin, group.valueMean, group.valueVariance,
+                          group.area}),
+              ElementsAre(60, 10, 25, 1700 / 3.0, 24));
+  EXPECT_EQ(MeasureAll(QEF_CalSLXVel, image), 25);
+
+  std::array<HistogramBin, 256> bins{};
+  EXPECT_FALSE(MeasureAll(QEF_CalHistogarm, image, bins.data(), 255));
+  for (int call = 0; call < 2; ++call)
+    EXPECT_TRUE(MeasureAll(QEF_CalHistogarm, image, bins.data(), 256));
+  EXPECT_THAT(
+      (std::array{bins[0].count, bins[10].count, bins[11].count, bins[60].count, bins[60].grey}),
+      ElementsAre(4, 4, 0, 2, 60));
+}
+
+TEST_F(MeasuredArea, ATraceMeasuresTheBandTheShellAndTheInside) {
+  const Area trace{QEF_SLX_TRACE, {150, 100, 250, 100, 250, 200, 150, 200}};
+  cv::Mat1b image(300, 400, 30);
+  image(cv::Rect(150, 100, 101, 101)) = 200;
+  ASSERT_FALSE(Shell(trace, 20).empty());
+  DenMeasureResults results{};
+  ASSERT_TRUE(Measure(QEF_CalDenMeasureResults, image, trace, 1, &results));
+  const auto& [band, shell, inside] = results.groups;
+  // A disk 40 pixels across reaches 19.5 from its centre, and the box drops a row and a column.
+  EXPECT_NEAR(band.area, 4 * 101 * 19.5 + std::numbers::pi * 19.5 * 19.5 - 2 * 101, 90);
+  EXPECT_EQ(shell.area, band.area + 101 * 101);
+  EXPECT_EQ(inside.area, 100 * 100);
+  EXPECT_THAT((std::array{band.density, shell.density, inside.density}),
+              ElementsAre(0, 101 * 101 / shell.area, 1));
+  EXPECT_THAT((std::array{band.greyMax, shell.greyMin, inside.greyMin}), ElementsAre(30, 30, 200));
+
+  // A trace within one row has no inside.
+  ASSERT_TRUE(Measure(QEF_CalDenMeasureResults, image,
+                      {QEF_SLX_TRACE, {160, 150, 170, 150, 180, 150}}, 1, &results));
+  EXPECT_EQ(inside.area + inside.density + inside.fractalDim, 0);
+}
+
+TEST_F(MeasuredArea, TheShellLiesItsThicknessAway) {
+  const Area point{0, {200, 150}};
+  for (const double thickness : {10.3, 40.0, 100.0}) {
+    const std::vector<cv::Point> shell = Shell(point, thickness);
+    ASSERT_GT(shell.size(), 8u);
+    for (const cv::Point pixel : shell) {
+      EXPECT_NEAR(cv::norm(pixel - cv::Point(200, 150)), thickness, 2 + thickness / 20);
+    }
+  }
+  const Area triangle{QEF_SLX_TRACE, {10, 10, 10, 50, 50, 10}};
+  EXPECT_EQ(cv::boundingRect(Shell(triangle, 1e300)), cv::Rect(0, 0, 400, 300));
+  EXPECT_EQ(cv::boundingRect(Shell(triangle, 0.4)), cv::Rect(10, 10, 41, 41));
+
+  // Neither of these disturbs the shell.
+  LogCapture log;
+  EXPECT_THAT(Shell({0, {-5, -5}}, 3), IsEmpty());
+  EXPECT_THAT(Shell(point, -1), IsEmpty());
+  EXPECT_TRUE(log.Refused("shellThickness / pixelSize is -1"));
+  VelMeasureResults results{};
+  EXPECT_TRUE(Measure(QEF_CalVelMeasureResults, HalfBright(), triangle, 1, &results));
+}
+
+TEST_F(MeasuredArea, PerfusionSumsTheSelectedValuesOverAnEllipse) {
+  const cv::Mat1b values = RandomFrame({400, 300}, 1);
+  cv::Rect box;
+  cv::Mat1i colours;
+  const double value =
+      Perfusion(HalfBright(), values, {QEF_SLX_RECTANGLE, {160, 20, 245, 90}}, box, colours);
+  ASSERT_EQ(box, cv::Rect(160, 20, 85, 70));
+  const cv::Mat1d selected = cv::Mat1b(values & (HalfBright() > 10))(box);
+  EXPECT_NEAR(value, cv::mean(selected)[0] / 255, 1e-12);
+
+  cv::Mat1d expected;
+  cv::filter2D(selected, expected, -1, cv::getStructuringElement(cv::MORPH_ELLIPSE, {8, 7}));
+  cv::normalize(expected, expected, 0, 255, cv::NORM_MINMAX);
+  cv::add(expected, 1000, expected, expected > 0.5);
+  EXPECT_TRUE(Matches(colours, expected, 0.501));
+
+  const cv::Mat1b even(300, 400, 51);
+  EXPECT_NEAR(Perfusion(HalfBright(), even, {QEF_SLX_RECTANGLE, {0, 0, 190, 290}}, box, colours),
+              0.2, 1e-12);
+  EXPECT_EQ(cv::countNonZero(colours), 0);
+}
+
+double SlowDimension(const cv::Mat1b& binary) {
+  std::vector<cv::Point> pixels;
+  cv::findNonZero(binary, pixels);
+  cv::Mat1d design(0, 2);
+  cv::Mat1d logCounts(0, 1);
+  for (int size = 2; size <= 2 * std::max(binary.rows, binary.cols); size *= 2) {
+    std::set<std::pair<int, int>> boxes;
+    for (const cv::Point pixel : pixels) boxes.emplace(pixel.x / size, pixel.y / size);
+    design.push_back(cv::Mat1d(cv::Matx12d(std::log(1.0 / size), 1)));
+    logCounts.push_back(std::log(boxes.size()));
+  }
+  cv::Mat1d line;
+  cv::solve(design, logCounts, line, cv::DECOMP_SVD);
+  return line(0);
+}
+
+TEST_F(MeasuredArea, TheFractalDimensionEqualsAnIndependentCount) {
+  cv::Mat1b line = cv::Mat1b::zeros(77, 255);
+  line.row(33) = 200;
+  cv::Mat1b sierpinski(255, 255);
+  for (int i = 0; i < 255 * 255; ++i) sierpinski(i) = ((i / 255) & (i % 255)) == 0 ? 200 : 0;
+  const std::pair<cv::Mat1b, double> cases[] = {{line, 1},
+                                                {cv::Mat1b(127, 127, 200), 2},
+                                                {sierpinski, std::log2(3)},
+                                                {cv::Mat1b(4, 4, 200), 1}};
+  for (const auto& [image, truth] : cases) {
+    EXPECT_NEAR(MeasureAll(QEF_CalSLXFractalDim, image), SlowDimension(image), 1e-9);
+    EXPECT_NEAR(MeasureAll(QEF_CalSLXFractalDim, image), truth, 1e-9);
+  }
+}
+
+TEST_F(MeasuredArea, TheMeanCurvatureOfABarIsWorkedOutByHand) {
+  cv::Mat1b image = cv::Mat1b::zeros(9, 26);
+  EXPECT_TRUE(std::isnan(MeasureAll(QEF_CalSLXMeanCurvature, image, 1)));
+  image(cv::Rect(3, 3, 20, 3)) = 200;
+  const double ratio = (16 + std::sqrt(2)) / std::sqrt(290);
+  EXPECT_NEAR(MeasureAll(QEF_CalSLXMeanCurvature, image, 1), ratio, 1e-12);
+  EXPECT_NEAR(MeasureAll(QEF_CalSLXMeanCurvature, image, 0), 1 / ratio, 1e-12);
+}
+
+TEST_F(MeasuredArea, TheMeanCurvatureRunsAlongEachBranch) {
+  for (const double degrees : {0, 20, 45, 70, 83, 90}) {
+    const double angle = degrees * std::numbers::pi / 180;
+    cv::Mat1b image = cv::Mat1b::zeros(200, 200);
+    phantom::DrawVessel(image, phantom::CentreLine([&](double t) {
+                          return cv::Point2d(100, 100) +
+                                 (160 * t - 80) * cv::Point2d(std::cos(angle), std::sin(angle));
+                        }),
+                        6);
+    cv::Mat1b mirrored;
+    cv::flip(image, mirrored, 1);
+    const double curvature = MeasureAll(QEF_CalSLXMeanCurvature, image, 1);
+    EXPECT_NEAR(curvature, 1.125, 0.125 + 1e-12) << degrees;
+    EXPECT_NEAR(MeasureAll(QEF_CalSLXMeanCurvature, mirrored, 1) / curvature, 1, 0.02) << degrees;
+  }
+
+  // A V of two diagonals counts; a diamond has no ends, and four pixels are too few.
+  cv::Mat1b image = cv::Mat1b::zeros(60, 60);
+  cv::polylines(image, std::vector<cv::Point>{{5, 5}, {15, 15}, {5, 25}}, false, 200);
+  cv::polylines(image, std::vector<cv::Point>{{40, 10}, {50, 20}, {40, 30}, {30, 20}}, true, 200);
+  image(cv::Rect(5, 50, 4, 1)) = 200;
+  EXPECT_NEAR(MeasureAll(QEF_CalSLXMeanCurvature, image, 1), std::sqrt(2), 1e-12);
+}
+
+TEST(Transposition, HappensInTheHostsBuffer) {
+  std::array<double, 6> matrix{1, 2, 3, 4, 5, 6};
+  QEF_TransposeImg(nullptr, matrix.data(), 2, 3);
+  EXPECT_THAT(matrix, ElementsAre(1, 4, 2, 5, 3, 6));
+}
+
+}  // namespace
+}  // namespace qef::test
