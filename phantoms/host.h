@@ -13,6 +13,9 @@
 
 namespace qef::host {
 
+template <typename Handle>
+using Owned = std::unique_ptr<Handle, void (*)(Handle*)>;
+
 // Owns a handle: Own(QEF_deHazeFilter_Create(presets), QEF_deHazeFilter_Delete).
 template <typename Handle, typename Releaser>
 std::unique_ptr<Handle, Releaser> Own(Handle* handle, Releaser release) {
@@ -40,8 +43,7 @@ class Presets {
   operator Tovrand*() const { return m_source.get(); }
 
  private:
-  std::unique_ptr<Tovrand, void (*)(Tovrand*)> m_source{qef_host_presets_create(),
-                                                        qef_host_presets_release};
+  Owned<Tovrand> m_source{qef_host_presets_create(), qef_host_presets_release};
 };
 
 // A process-wide setting for the length of a scope.
