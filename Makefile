@@ -1,6 +1,7 @@
 # Thin entry points over the presets in CMakePresets.json.
 
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
 SOURCES = $(shell git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h')
 LINTED = $(filter dataprocess/%.cpp platform/%.cpp,$(SOURCES))
 
@@ -9,7 +10,7 @@ build = cmake --preset $(1) >/dev/null && \
         cmake --build build/$(1) --parallel $(JOBS) $(if $(2),--target $(2))
 run-tests = $(call build,$(1)) && ctest --preset $(1) --parallel $(JOBS)
 
-.PHONY: all demo test bench check format format-check lint asan tsan setup setup-checks clean
+.PHONY: all demo test install-check bench fuzz check format format-check lint asan tsan setup setup-checks clean
 .NOTPARALLEL:
 
 all:
@@ -22,9 +23,17 @@ demo: setup
 test: setup
 	$(call run-tests,release)
 
+install-check: setup
+	$(call build,release)
+	tests/install/check.sh build/release
+
 bench: setup
 	$(call build,release,qef_benchmarks)
 	build/release/bin/qef_benchmarks $(if $(ONLY),'--benchmark_filter=yardstick|$(ONLY)')
+
+fuzz: setup-checks
+	$(call build,fuzz,$(if $(ONLY),qef_fuzz_$(ONLY),qef_fuzzers))
+	scripts/fuzz.sh $(FUZZ_SECONDS) $(ONLY)
 
 check: format-check lint asan tsan
 

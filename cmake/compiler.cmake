@@ -8,6 +8,7 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_INSTALL_RPATH $ORIGIN)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
@@ -27,6 +28,10 @@ if(QEF_SANITIZERS)
   add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fno-sanitize-recover=all
     -fsanitize=${QEF_SANITIZERS})
   add_link_options(-fsanitize=${QEF_SANITIZERS})
+  if(QEF_SANITIZERS MATCHES fuzzer)
+    # Tracing every comparison of a pixel loop costs far more than it finds.
+    add_compile_options(-fno-sanitize-coverage=trace-cmp)
+  endif()
   add_compile_definitions(QEF_SANITIZED _GLIBCXX_ASSERTIONS)
 else()
   add_link_options(LINKER:--no-undefined)
