@@ -1,5 +1,6 @@
 #include "common/frames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -47,6 +48,16 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
   for (std::ptrdiff_t y = 0; y < size.height; ++y) {
     std::memmove(dst + y * dstStride, src + y * srcStride, rowBytes);
   }
+}
+
+void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
+  const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
+  const cv::Size bytes(InRange("dst.width", dst.width, 0, std::min(src.width, widest)) *
+                           AtLeast("src.bytesPerPixel", src.bytesPerPixel, 0),
+                       InRange("dst.height", dst.height, 0, src.height));
+  CheckFrame("src", src.pixels, bytes, src.stride, 1);
+  CheckFrame("dst", dst.pixels, bytes, dst.stride, 1);
+  CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, bytes);
 }
 
 }  // namespace qef

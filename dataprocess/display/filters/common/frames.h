@@ -45,4 +45,8 @@ cv::Mat1b Grey(std::string_view name, const ImageFrame& frame);
 void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, int srcStride,
                    int bytesPerPixel, cv::Size size);
 
+// Passes a frame through: `dst` gives the size, which `src` must have too, and `src` the bytes per
+// pixel.
+void CopyFrame(const ImageFrame& src, const ImageFrame& dst);
+
 }  // namespace qef

@@ -12,7 +12,8 @@ namespace qef {
 // from a qualified section (a level, a probe, a preset name) with the general value as default.
 class PresetReader {
  public:
-  PresetReader(const TovrandResReference& source, std::string general, std::string qualified)
+  // Without a qualified section the general value stands.
+  PresetReader(const TovrandResReference& source, std::string general, std::string qualified = {})
       : m_source(source), m_general(std::move(general)), m_qualified(std::move(qualified)) {}
 
   // The default's type decides how the key is read: int, double, bool or std::string.
@@ -27,11 +28,17 @@ class PresetReader {
     std::vector<T> general;
     std::vector<T> qualified;
     m_source.GetParameter(m_general, key, general, builtIn);
+    if (m_qualified.empty()) return general;
     m_source.GetParameter(m_qualified, key, qualified, general);
     return qualified;
   }
 
-  // The single steps, for a key that is read in one section only or as two types.
+  // Stored presets rely on some keys being whole numbers in the general section only.
+  double WholeThenReal(const std::string& key, int builtIn) const {
+    return Qualified<double>(key, General(key, builtIn));
+  }
+
+  // The single steps, for a key that is read in one section only.
   template <typename T>
   T General(const std::string& key, const T& fallback) const {
     return m_source.GetValue(m_general, key, fallback);
@@ -39,7 +46,7 @@ class PresetReader {
 
   template <typename T>
   T Qualified(const std::string& key, const T& fallback) const {
-    return m_source.GetValue(m_qualified, key, fallback);
+    return m_qualified.empty() ? fallback : m_source.GetValue(m_qualified, key, fallback);
   }
 
  private:

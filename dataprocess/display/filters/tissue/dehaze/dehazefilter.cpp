@@ -74,9 +74,7 @@ DehazeParams deHazeFilterImpl::loadParam(int level) const {
            params.reflectanceLimits.upper);
   params.retinex_r_weight = static_cast<float>(presets.Value("retinex_r_weight", 0.6));
   params.retinex_l_weight = static_cast<float>(presets.Value("retinex_l_weight", 1.1));
-  // Stored presets rely on the general section holding a whole number, and a level's a decimal.
-  const double generalNoise = presets.General("wiener_noise", 0);
-  params.wiener_noise = static_cast<float>(presets.Qualified("wiener_noise", generalNoise));
+  params.wiener_noise = static_cast<float>(presets.WholeThenReal("wiener_noise", 0));
   TakePair(presets.List<int>("wiener_ker"), params.wienerMask.width, params.wienerMask.height);
   return params;
 }

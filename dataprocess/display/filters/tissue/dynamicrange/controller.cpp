@@ -1,7 +1,6 @@
 #include "tissue/dynamicrange/controller.h"
 
 #include <algorithm>
-#include <limits>
 #include <span>
 #include <utility>
 
@@ -11,19 +10,6 @@
 #include "tissue/dynamicrange/record.h"
 
 namespace qef {
-namespace {
-
-void CopyUnchanged(const ImageFrame& src, const ImageFrame& dst) {
-  const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
-  const cv::Size bytes(InRange("dst.width", dst.width, 0, std::min(src.width, widest)) *
-                           AtLeast("src.bytesPerPixel", src.bytesPerPixel, 0),
-                       InRange("dst.height", dst.height, 0, src.height));
-  CheckFrame("src", src.pixels, bytes, src.stride, 1);
-  CheckFrame("dst", dst.pixels, bytes, dst.stride, 1);
-  CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, bytes);
-}
-
-}  // namespace
 
 bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Size size, int& outLow,
                                          int& outHigh) {
@@ -61,7 +47,7 @@ bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Siz
 
 bool DynamicRangeControlImpl::FilterFrame(const ImageFrame& src, const ImageFrame& dst) {
   if (!m_params.enable1 || !m_params.enable2 || m_params.bypass) {
-    CopyUnchanged(src, dst);
+    CopyFrame(src, dst);
     return true;
   }
   const cv::Mat1b input = Checked("src", src);
