@@ -305,4 +305,148 @@ QEF_API void QEF_deHazeFilter_filter(QEF_deHazeFilter* handle, const uint8_t* sr
 
 QEF_API void QEF_deHazeFilter_Delete(QEF_deHazeFilter* handle);
 
+/* ---- Echo boost ---------------------------------------------------------------------------------
+ *
+ * Corrects greys block by block: it darkens cavities and bright tissue, more so with depth, and can
+ * lift dark greys within echoes. Presets: section "EchoBoostFilter", overridden by
+ * "EchoBoostFilter:<probe><level>". */
+
+typedef struct QEF_EchoBoost QEF_EchoBoost;
+
+/* `probe` is "Sector", "Convex" or "Linear"; with any other the filter changes no frame. */
+QEF_API QEF_EchoBoost* QEF_EchoBoost_CreateFilter(uint32_t level, Tovrand* source,
+                                                  const char* probe);
+
+/* The next frame reads the level's presets. Does nothing for a null handle. */
+QEF_API void QEF_EchoBoost_UpdateLevel(QEF_EchoBoost* handle, uint32_t level);
+
+/* Filters one packed 8-bit frame; `dst` may be `src`. Note that the height comes first. Unless
+ * `highGray` is exactly 255, `lowOffset` raises the presets' low grey bound and 255 - `highGray`
+ * lowers their high one. A frame of fewer than 3 x 3 blocks gives false and is not written. */
+QEF_API bool QEF_EchoBoost_doFilterFrame(QEF_EchoBoost* handle, const uint8_t* src, uint8_t* dst,
+                                         int32_t height, int32_t width, double lowOffset,
+                                         double highGray);
+
+QEF_API void QEF_EchoBoost_Delete(QEF_EchoBoost* handle);
+
+/* ---- Spatial filters ----------------------------------------------------------------------------
+ *
+ * Filters of 8-bit frames; the two frames of a call have one size and do not overlap.
+ *
+ *   "LateralSmooth"        averages each pixel with those above and below it
+ *   "BlackPointReduction"  does so too, and lifts dark dots between brighter rows further
+ *   "BlackHoleFilling"     fills dark pixels from their surroundings
+ *
+ * Presets are read once, from section "SpatialFilter:<type>", overridden by the same name with the
+ * preset's name appended. Lateral smoothing also reads "SuppressHighEcho" in that way. */
+
+typedef struct QEF_SpatialFilter QEF_SpatialFilter;
+
+/* Creates a filter at level 0; `preset` may be empty. An unknown `type` logs an error and gives
+ * null. */
+QEF_API QEF_SpatialFilter* QEF_SpatialFilter_Create(const char* type, Tovrand* source,
+                                                    const char* preset);
+
+/* A level that the presets lack, or a negative one, is their last. */
+QEF_API void QEF_SpatialFilter_UpdateLevel(QEF_SpatialFilter* handle, int32_t level);
+
+/* Pixels too near the border for the filter's kernel are copied. A level whose "SmoothWeight" is
+ * below 1 copies the frame and gives false.
+ *
+ * With "SuppressHighEchoOn", lateral smoothing first darkens bright regions of the INPUT frame in
+ * place. It takes the gaps between rows for pixels, so `in` must then hold stride x height bytes.
+ */
+QEF_API bool QEF_SpatialFilter_FilterFrame(QEF_SpatialFilter* handle, ImageFrame* in,
+                                           ImageFrame* out);
+
+QEF_API void QEF_SpatialFilter_Release(QEF_SpatialFilter* handle);
+
+/* Gives each pixel below `threshold` the mean of its 4 neighbours (8 with `isRect`) if one of them
+ * reaches the threshold. Otherwise, with `isBlock`, the ring two pixels away fills the pixel and
+ * those neighbours in the same way. */
+QEF_API bool QEF_SpatialFilter_BlackHoleFilling(const ImageFrame* in, ImageFrame* out,
+                                                int32_t isRect, int32_t isBlock, double threshold);
+
+/* Copies a frame with grey 0 replaced by 1; `out` may be `in`. Null pixels log an error and give
+ * false. */
+QEF_API bool QEF_SpatialFilter_Gn0HolesFilter(const ImageFrame* in, ImageFrame* out);
+
+/* ---- Edge and contrast enhancement --------------------------------------------------------------
+ *
+ * The preset "AlgorithmType" of section "EdgeEhanceFilterType" chooses the filter, and names the
+ * section of its other presets, each a list by level. Two of the names run crosswise:
+ *
+ *   "RFilterEdgeEnhance"  sharpens by adding a high-pass image
+ *   "RContrastEnhance"    block edge enhancement: an S-curve around the local mean
+ *   "RBlockEdgeEnhance"   contrast enhancement, which can also be run step by step */
+
+typedef struct QEF_KEdge QEF_KEdge;
+
+/* Reads the presets, once. Gives null, without a log line, for any other type. The size is not
+ * binding: buffers follow the frames. */
+QEF_API QEF_KEdge* QEF_KEdge_CreateEdgeEhanceFilter(int32_t height, int32_t width, Tovrand* source);
+
+/* A preset whose list lacks the level keeps its value, and a negative level changes nothing. */
+QEF_API void QEF_KEdge_UpdateFilterLevel(QEF_KEdge* handle, int32_t level);
+
+/* Filters one 8-bit frame. Only the block edge enhancement reads `pitch`, and copies the gaps
+ * between rows; the others take packed frames. Null pixels, or a frame below 5 x 5 pixels
+ * (sharpening) or one block (block edge enhancement), log an error and write nothing. At level 0,
+ * where it starts, the contrast enhancement does not write `dst` at all. */
+QEF_API void QEF_KEdge_FrameProcess(QEF_KEdge* handle, const uint8_t* src, uint8_t* dst,
+                                    int32_t height, int32_t width, int32_t pitch);
+
+QEF_API void QEF_KEdge_Release(QEF_KEdge* handle);
+
+/* The steps of the contrast enhancement. From EnsureBuffer to Sync3 in the order below, each given
+ * the planes and the numbers of the earlier ones, they do what QEF_KEdge_FrameProcess does at a
+ * level above 0. Images are packed. Another kind of filter, or more pixels than the planes hold, is
+ * refused. */
+
+enum {
+  QEF_CONTRAST_DIFFUSED = 0, /* uint8_t */
+  QEF_CONTRAST_WEIGHTED = 1, /* float */
+  QEF_CONTRAST_EDGE = 2,     /* float */
+  QEF_CONTRAST_MASK = 3      /* double */
+};
+
+/* The level; the steps themselves do not look at it. */
+QEF_API int32_t QEF_Contrast_ParamLevel(QEF_KEdge* handle);
+
+/* One of the four planes; null for another index and before the planes are made. */
+QEF_API void* QEF_Contrast_GetRawData(QEF_KEdge* handle, int32_t index);
+
+/* Makes the planes anew, which ends the old pointers, unless they hold this many pixels and at most
+ * 10240 more. QEF_KEdge_FrameProcess does so too. */
+QEF_API void QEF_Contrast_EnsureBuffer(QEF_KEdge* handle, int32_t width, int32_t height);
+
+/* Diffuses `src` into its plane, and gives that plane's greys at 2.5, 99 and 60 percent. */
+QEF_API void QEF_Contrast_Sync1(QEF_KEdge* handle, int32_t width, int32_t height,
+                                const uint8_t* src, int32_t* low, int32_t* high, int32_t* mid);
+
+/* Weights `src` by where `diffused` lies between those greys. */
+QEF_API void QEF_Contrast_MaskProcess1(QEF_KEdge* handle, const uint8_t* diffused,
+                                       const uint8_t* src, int32_t width, int32_t height,
+                                       int32_t low, int32_t high, int32_t mid, float* out);
+
+/* Measures the edges of `diffused`, and weights `src` by its ridges. */
+QEF_API void QEF_Contrast_EdgeMask(QEF_KEdge* handle, const uint8_t* diffused, const uint8_t* src,
+                                   int32_t width, int32_t height, float* edge, double* mask);
+
+/* Stretches the edge and the mask plane to 0 .. 1. */
+QEF_API void QEF_Contrast_Normalization(QEF_KEdge* handle, int32_t width, int32_t height);
+
+/* Gives the edge plane's most frequent value and its value at 2.5 percent, and the mask plane's at
+ * 95 percent, each truncated to 0 or 1. `unused` is not read. */
+QEF_API void QEF_Contrast_Sync2(QEF_KEdge* handle, int32_t width, int32_t height, void* unused,
+                                int32_t* mode, int32_t* low, int32_t* top);
+
+/* Dims the weighted plane below `mode` and raises it where the mask exceeds `top`, over width x
+ * height elements from `offset` on. `unused` is not read. */
+QEF_API void QEF_Contrast_Process2(QEF_KEdge* handle, int32_t width, int32_t height, void* unused,
+                                   int32_t mode, int32_t low, int32_t top, int32_t offset);
+
+/* Truncates the weighted plane to greys. */
+QEF_API void QEF_Contrast_Sync3(QEF_KEdge* handle, int32_t width, int32_t height, uint8_t* dst);
+
 #endif /* QEF_TISSUE_H */
