@@ -1,0 +1,64 @@
+#include "tissue/spatial/blackholes.h"
+
+#include "common/checks.h"
+#include "common/frames.h"
+
+namespace qef {
+
+void BlackHoleCancel::LoadParameters(const std::string& preset) {
+  const PresetReader reader = Reader("SpatialFilter:BlackPointReduction", preset);
+  m_smoothWeights = reader.List<int>("SmoothWeight", {6});
+  m_reductionWeights = reader.List<int>("ReductionWeight", {3});
+  m_reductionThresholds = reader.List<int>("ReductionThreshold", {32});
+}
+
+// A short list holds the later ones to its last level too.
+void BlackHoleCancel::UpdateLevel(int level) {
+  level = SelectLevel(m_smoothWeights, level, m_rules.smoothWeight);
+  level = SelectLevel(m_reductionWeights, level, m_rules.reductionWeight);
+  SelectLevel(m_reductionThresholds, level, m_rules.reductionThreshold);
+}
+
+bool BlackHoleCancel::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
+  if (!HavePixels("BlackHoleCancel.FilterFrame", in, out)) return false;
+  if (m_rules.smoothWeight < 1) {
+    CopyFrame(in, out);
+    return false;
+  }
+  if (m_rules.reductionWeight == -2) Refuse("ReductionWeight is -2, which makes a divisor 0");
+  const FramePair frames = CheckedFrames(in, out);
+  ReduceBlackPoints(frames.in, m_rules, frames.out);
+  return true;
+}
+
+void BlackHoleFill::LoadParameters(const std::string& preset) {
+  const PresetReader reader = Reader("SpatialFilter:BlackHoleFilling", preset);
+  m_weighting.threshold = static_cast<float>(reader.Value("BlackHoleFillingThreshold", 39.0));
+  m_isRect = reader.Value("BlackHoleFillingisRect", true);
+  m_isBlock = reader.Value("BlackHoleFillingisBlock", true);
+  m_weighting.order = reader.Value("BlackHoleFilterOrder", -1);
+  m_weighting.diffThreshold =
+      static_cast<float>(reader.WholeThenReal("BlackHoleFillingDiffThreshold", 50));
+  m_weighting.mix = static_cast<float>(reader.Value("BlackHoleFillingMixAlpha", 1.0));
+  if (m_weighting.order >= 0) m_table = BuildWeightTable(m_weighting);
+}
+
+bool BlackHoleFill::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
+  if (m_weighting.order < 0) {
+    return FillBlackHolesByThreshold(in, out, m_isRect, m_isBlock, m_weighting.threshold);
+  }
+  const FramePair frames = CheckedFrames(in, out);
+  CopyFrame(in, out);
+  LiftHoles(frames.in, m_table, frames.out);
+  return true;
+}
+
+bool FillBlackHolesByThreshold(const ImageFrame& in, const ImageFrame& out, bool isRect,
+                               bool isBlock, double threshold) {
+  const FramePair frames = CheckedFrames(in, out);
+  CopyFrame(in, out);
+  FillHoles(frames.in, isRect, isBlock, threshold, frames.out);
+  return true;
+}
+
+}  // namespace qef

@@ -1,0 +1,52 @@
+// What the spatial filters share.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "common/presetreader.h"
+#include "qef/common.h"
+
+namespace qef {
+
+class SpatialFilterAlgorithm {
+ public:
+  explicit SpatialFilterAlgorithm(const Tovrand* source);
+  virtual ~SpatialFilterAlgorithm() = default;
+
+  virtual bool FilterFrame(const ImageFrame& in, const ImageFrame& out) = 0;
+  virtual void UpdateLevel(int level) = 0;
+  virtual void LoadParameters(const std::string& preset) = 0;
+
+ protected:
+  // Reads a section, overridden by the same name with the preset's appended.
+  PresetReader Reader(const std::string& section, const std::string& preset) const;
+
+ private:
+  TovrandResReference m_source;
+};
+
+// A filter at level 0 with its presets, or null for an unknown type.
+std::unique_ptr<SpatialFilterAlgorithm> CreateSpatialFilter(const std::string& type,
+                                                            const Tovrand* source,
+                                                            const std::string& preset);
+
+// Sets `value` to the list's entry for the level, or else to its last, and returns the level that
+// was taken. An empty list leaves the value and gives level 0.
+int SelectLevel(const std::vector<int>& list, int level, int& value);
+
+// Both of the input's size.
+struct FramePair {
+  cv::Mat1b in;
+  cv::Mat1b out;
+};
+
+FramePair CheckedFrames(const ImageFrame& in, const ImageFrame& out);
+
+// Logs which frame has none.
+bool HavePixels(const char* category, const ImageFrame& in, const ImageFrame& out);
+
+}  // namespace qef
