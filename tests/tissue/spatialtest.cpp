@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/tissuefilters.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using host::Filtered;
+using host::SpatialFilter;
+using testing::ElementsAre;
+
+constexpr char kLateral[] = "SpatialFilter:LateralSmooth";
+
+// `pixel` gives the grey of every pixel that lies `reach` rows inside the frame.
+template <typename Pixel>
+cv::Mat1b SlowInside(const cv::Mat1b& src, int reach, Pixel pixel) {
+  cv::Mat1b dst = src.clone();
+  for (int y = reach; y < src.rows - reach; ++y) {
+    for (int x = 0; x < src.cols; ++x) dst(y, x) = cv::saturate_cast<uint8_t>(pixel(y, x));
+  }
+  return dst;
+}
+
+cv::Mat1b Frame(cv::Size size) { return WithRowGaps(RandomFrame(size, 1) - 20, 3); }
+
+TEST(LateralSmoothing, IsExactAtEveryLevelAndSize) {
+  const std::vector<int64_t> weights{1, 2, 6, 2000, 2000000000, 1, 1, 3, 9};
+  host::Presets presets(kLateral, {{"SmoothWeight", "5"}});
+  presets.Set("SpatialFilter:LateralSmoothFine", "SmoothWeight", "1,2,6,2000,2000000000,1,1,3,9");
+  for (const int level : {0, 1, 2, 3, 4, 7, 20, -1}) {
+    const int taken = level < 0 || level > 8 ? 8 : level;
+    const int reach = taken < 7 ? 1 : 2;
+    for (const cv::Size size : {cv::Size(1, 1), {5, 3}, {67, 40}}) {
+      const cv::Mat1b src = Frame(size);
+      const cv::Mat1b expected = SlowInside(src, reach, [&](int y, int x) -> int64_t {
+        const cv::Mat1b column = src(cv::Rect(x, y - reach, 1, 2 * reach + 1));
+        if (cv::countNonZero(column) - (src(y, x) != 0) < 2 * reach) return src(y, x);
+        return (cvRound(cv::sum(column)[0]) + src(y, x) * (weights[taken] - 1)) /
+               (weights[taken] + 2 * reach);
+      });
+      EXPECT_TRUE(
+          Matches(Filtered(SpatialFilter(presets, "LateralSmooth", level, "Fine"), src), expected))
+          << level;
+    }
+  }
+}
+
+TEST(LateralSmoothing, CorrectionCurvesNarrowTheKernelAlongTheRow) {
+  LogCapture log;
+  const host::Presets presets(kLateral, {{"SmoothWeight", "2,2,2,2,2,2,2,2"},
+                                         {"depthCorr", "1"},
+                                         {"focusCorr", "1"},
+                                         {"focusCorr_Order", "2"}});
+  const auto curve = [](double place, double inflection, int order, double alpha) {
+    const double scale = (1 - std::pow(1 / inflection + 1, -order)) / (1 - alpha);
+    return (1 / (std::pow(place / inflection, order) + 1) + scale - 1) / scale;
+  };
+  SpatialFilter filter(presets, "LateralSmooth");
+  const cv::Mat1b src = Frame({51, 12});
+  for (const int reach : {1, 2}) {
+    QEF_SpatialFilter_UpdateLevel(filter.handle.get(), reach == 1 ? 6 : 7);
+    const cv::Mat1b expected = SlowInside(src, reach, [&](int y, int x) {
+      const double c = curve(x / 50.0, 0.5, 4, 0.65) * curve(x / 50.0, 0.25, 2, 0.5);
+      double sum = 0;
+      double total = 0;
+      for (int d = -reach; d <= reach; ++d) {
+        const double tap = d == 0 ? 2 : std::pow(c, std::abs(d));
+        sum += tap * src(y + d, x);
+        total += tap;
+      }
+      return std::floor(sum / total);
+    });
+    EXPECT_TRUE(Matches(Filtered(filter, src), expected, 1));
+    EXPECT_THAT(log.TakeInfos(), ElementsAre("smooth:  update weight"));
+  }
+  EXPECT_TRUE(Matches(Filtered(filter, cv::Mat1b(9, 1, 100)), cv::Mat1b(9, 1, 100), 1));
+}
+
+TEST(LateralSmoothing, SuppressesHighEchoesInItsInput) {
+  cv::Mat1b frame = RandomFrame({90, 40}, 1, 20, 80);
+  frame.colRange(40, 90) += 170;
+  cv::Mat1d blurred;
+  cv::GaussianBlur(cv::Mat1d(frame), blurred, {21, 21}, 21 / std::sqrt(2), 0, cv::BORDER_REPLICATE);
+  const cv::Mat1b around = blurred;
+  for (const int mode : {1, 2, 3}) {
+    const double knee = mode == 1 ? std::floor(cv::mean(around, around > 128)[0]) : 120;
+    const cv::Mat1b expected = SlowInside(frame, 0, [&](int y, int x) {
+      const double exponent = std::max(1.0, std::pow(0.75, 1 - around(y, x) / knee));
+      const double base = mode == 2 ? around(y, x) : frame(y, x);
+      return frame(y, x) - base + std::floor(255 * std::pow(base / 255, exponent));
+    });
+    host::Presets presets("SuppressHighEcho", {{"SuppressHighEchoOn", std::to_string(mode)}});
+    presets.Set(kLateral, "SmoothWeight", "0");
+    SpatialFilter filter(presets, "LateralSmooth");
+    const cv::Mat1b src = frame.clone();
+    EXPECT_TRUE(Matches(Filtered(filter, src), expected, 1)) << mode;
+    EXPECT_TRUE(Matches(src, expected, 1));
+    EXPECT_FALSE(filter.result);
+  }
+}
+
+TEST(BlackPointReduction, IsExactAndLetsAShortListHoldTheLevel) {
+  const cv::Mat1b column = (cv::Mat1b(3, 1) << 40, 10, 50);
+  EXPECT_EQ(Filtered(SpatialFilter(host::Presets(), "BlackPointReduction"), column)(1, 0), 29);
+
+  const cv::Mat1b src = Frame({45, 31});
+  for (const int reduction : {0, 5, -1, -7}) {
+    const host::Presets presets("SpatialFilter:BlackPointReduction",
+                                {{"SmoothWeight", "1,2,3"},
+                                 {"ReductionWeight", "9," + std::to_string(reduction)},
+                                 {"ReductionThreshold", "0,150,0"}});
+    const cv::Mat1b expected = SlowInside(src, 1, [&](int y, int x) {
+      const int up = src(y - 1, x);
+      const int down = src(y + 1, x);
+      const int s = (src(y, x) * 3 + 2 + up + down) / 5;
+      return up > s && down > s && s < 150
+                 ? (reduction / 2 + 1 + up + down + reduction * s) / (reduction + 2)
+                 : s;
+    });
+    EXPECT_TRUE(Matches(Filtered(SpatialFilter(presets, "BlackPointReduction", 5), src), expected));
+  }
+}
+
+cv::Mat1b SlowFill(const cv::Mat1b& src, bool isRect, bool isBlock, double threshold) {
+  const auto shape = [&](int reach) -> cv::Mat1b {
+    return cv::getStructuringElement(isRect ? cv::MORPH_RECT : cv::MORPH_CROSS,
+                                     {2 * reach + 1, 2 * reach + 1});
+  };
+  cv::Mat1b dst = src.clone();
+  for (int y = 2; y < src.rows - 2; ++y) {
+    for (int x = 2; x < src.cols - 2; ++x) {
+      for (int reach = 1; reach <= 1 + isBlock && src(y, x) < threshold; ++reach) {
+        cv::Mat1b ring = shape(reach);
+        ring(cv::Rect(1, 1, 2 * reach - 1, 2 * reach - 1)) = 0;
+        const cv::Mat1b window = src(cv::Rect({x - reach, y - reach}, ring.size()));
+        if (cv::norm(window, cv::NORM_INF, ring) < threshold) continue;
+        const double mean = std::floor(cv::mean(window, ring)[0]);
+        dst(cv::Rect(x - reach + 1, y - reach + 1, 2 * reach - 1, 2 * reach - 1))
+            .setTo(mean, shape(reach - 1));
+        break;
+      }
+    }
+  }
+  return dst;
+}
+
+TEST(BlackHoleFilling, TheThresholdFillerIsExact) {
+  const cv::Mat1b src = WithRowGaps(RandomFrame({37, 29}, 1, 0, 44), 2);
+  EXPECT_TRUE(Matches(Filtered(SpatialFilter(host::Presets(), "BlackHoleFilling"), src),
+                      SlowFill(src, true, true, 39)));
+  for (const int form : {0, 1, 2, 3}) {
+    const cv::Mat1b dst(src.size());
+    const ImageFrame in = host::FrameOf(src);
+    ImageFrame out = host::FrameOf(dst);
+    EXPECT_TRUE(QEF_SpatialFilter_BlackHoleFilling(&in, &out, form & 1, form & 2, 37.5));
+    EXPECT_TRUE(Matches(dst, SlowFill(src, form & 1, form & 2, 37.5))) << form;
+  }
+}
+
+TEST(BlackHoleFilling, TheTableLiftsHolesBelowItsCutoff) {
+  const host::Presets presets("SpatialFilter:BlackHoleFilling",
+                              {{"BlackHoleFilterOrder", "4"},
+                               {"BlackHoleFillingThreshold", "40"},
+                               {"BlackHoleFillingDiffThreshold", "60"},
+                               {"BlackHoleFillingMixAlpha", "0.6"}});
+  SpatialFilter filter(presets, "BlackHoleFilling");
+  const auto lifted = [&](int hole, int around) {
+    cv::Mat1b src(5, 5, around);
+    src(2, 2) = hole;
+    return Filtered(filter, src)(2, 2);
+  };
+  EXPECT_THAT((std::array{lifted(20, 60), lifted(94, 254), lifted(95, 255), lifted(20, 10)}),
+              ElementsAre(44, 158, 95, 20));
+}
+
+TEST(SpatialFilters, ZeroHolesBecomeOne) {
+  const cv::Mat1b src = (cv::Mat1b(2, 2) << 0, 1, 2, 0);
+  const cv::Mat1b dst = WithRowGaps(src, 1);
+  const ImageFrame in = host::FrameOf(src);
+  ImageFrame out = host::FrameOf(dst);
+  EXPECT_TRUE(QEF_SpatialFilter_Gn0HolesFilter(&in, &out));
+  EXPECT_TRUE(Matches(dst, (cv::Mat1b(2, 2) << 1, 1, 2, 1)));
+}
+
+TEST(SpatialFilters, BadInputFailsWithItsLogLine) {
+  LogCapture log;
+  const host::Presets presets("SpatialFilter:BlackPointReduction",
+                              {{"SmoothWeight", "0,1"}, {"ReductionWeight", "0,-2"}});
+  EXPECT_EQ(QEF_SpatialFilter_Create("lateralsmooth", presets, ""), nullptr);
+  const cv::Mat1b src(4, 4, 9);
+  ImageFrame good = host::FrameOf(src);
+  ImageFrame null = good;
+  null.pixels = nullptr;
+  EXPECT_FALSE(QEF_SpatialFilter_Gn0HolesFilter(&good, &null));
+  EXPECT_FALSE(QEF_SpatialFilter_FilterFrame(
+      SpatialFilter(presets, "BlackPointReduction").handle.get(), &null, &good));
+  EXPECT_THAT(log.TakeErrors(),
+              ElementsAre("Cat_10: No matched sf type :lateralsmooth",
+                          "Cat_10: Null pointer of the output frame",
+                          "BlackHoleCancel.FilterFrame: Null pointer of the input frame"));
+
+  EXPECT_EQ(Filtered(SpatialFilter(presets, "BlackPointReduction", 1), src)(0, 0), 77);
+  EXPECT_TRUE(log.Refused("ReductionWeight"));
+  SpatialFilter(presets, "LateralSmooth").Filter(src, cv::Mat1b(3, 4));
+  EXPECT_TRUE(log.Refused("out.height is 3"));
+}
+
+}  // namespace
+}  // namespace qef::test
