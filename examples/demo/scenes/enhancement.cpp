@@ -10,14 +10,13 @@ using host::Filtered;
 using phantom::Mean;
 using phantom::StandardDeviation;
 
+constexpr double kCavityGain = 4 * 6;  // greys, as far as a pixel has them to lose
+
 void Enhance(Report& report) {
   const phantom::BModeScene scene = phantom::MakeBModeScene({.size = {480, 300}});
   const cv::Mat1b& input = scene.image;
-  host::Presets presets("EchoBoostFilter", {{"eb_on", "1"},
-                                            {"uhss", "0"},
-                                            {"calDeltaI", "1"},
-                                            {"cavityfactor", "4"},
-                                            {"calNoiseRate", "0.3"}});
+  host::Presets presets("EchoBoostFilter",
+                        {{"eb_on", "1"}, {"uhss", "0"}, {"calDeltaI", "1"}, {"cavityfactor", "4"}});
   presets.Set("SpatialFilter:LateralSmooth", "SmoothWeight", "1")
       .Set("SuppressHighEchoBright", "SuppressHighEchoOn", "3");
   const auto spatial = [&](const char* type, const char* preset = "") {
@@ -31,7 +30,8 @@ void Enhance(Report& report) {
     return Mean(image(scene.lesion)) - Mean(image(scene.cyst));
   };
   report.Near("greys that echo boost takes off the cyst",
-              Mean(input(scene.cyst)) - Mean(boosted(scene.cyst)), 24, 3);
+              Mean(input(scene.cyst)) - Mean(boosted(scene.cyst)),
+              Mean(cv::min(input(scene.cyst), kCavityGain)), 1);
   report.Below("deviation of the speckle after lateral smoothing",
                StandardDeviation(smoothed(scene.background)),
                StandardDeviation(input(scene.background)));
