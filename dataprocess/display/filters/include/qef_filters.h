@@ -21,6 +21,7 @@
 
 #include "qef/common.h"
 #include "qef/contrast.h"
+#include "qef/slx.h"
 #include "qef/slxmeasure.h"
 #include "qef/speckle.h"
 #include "qef/stic.h"

@@ -1,0 +1,254 @@
+/* Super-resolution microvascular imaging (SLX). */
+#ifndef QEF_SLX_H
+#define QEF_SLX_H
+
+#include "qef/common.h"
+
+/* ---- SLX imaging --------------------------------------------------------------------------------
+ *
+ * Turns the host's planes into four maps, paints them into its display through colour tables, and
+ * renders a video of microbubble tracks. The calling order:
+ *
+ *   1. QEF_CreateSLXProcess
+ *   2. QEF_SetSLXImgBaseParams, and after each one QEF_SetSLXParam
+ *   3. QEF_SetSLXImgDrawParams
+ *   4. QEF_CalSLXTraceMaskImg, again after every 2 or 3
+ *   5. for each picture, QEF_CalSLXImg and QEF_DrawSLXImg
+ *   6. after a draw, QEF_CalSLXMeasurImg or the video calls
+ *   7. QEF_SLXMain_Release
+ *
+ * A call that comes before what it needs does nothing, reports nothing and returns false. The
+ * setters copy their records; a field that cannot work is refused by the call that uses it.
+ * Presets: sections "SLXKSpeckelParamden" and "SLXKSpeckelParamvel", for the speckle filter. */
+
+typedef struct QEF_SLXProcess QEF_SLXProcess;
+
+/* The maps, and the limits that come with each. */
+enum {
+  /* Variant 0 stretches the region to 0 .. 255 and gives its extremes. The other keeps the region's
+   * brightness relative to the whole plane and gives the plane's extremes. */
+  QEF_SLX_MAP_DENSITY = 0,
+  /* The density on either side of 128. Variant 0 puts positive flow above and gives +- the largest
+   * density; the other puts it below and gives +- the top speed. A region whose signed plane is 0
+   * throughout is 128 and leaves the limits unwritten. */
+  QEF_SLX_MAP_SIGNED = 1,
+  /* The speed from `velLower` to `velUpper` times the top speed, which are its limits. The top
+   * speed is the 0.98 quantile of the positive speeds, rounded up: of the region in variant 0, of
+   * the whole plane in the other. Without any it is -1, and a line goes to standard error. */
+  QEF_SLX_MAP_VELOCITY = 2,
+  /* Whole degrees, with the limits 0 and 360. A direction below 0 or NaN is not painted. */
+  QEF_SLX_MAP_DIRECTION = 3
+};
+
+/* The value of each field before the host sends its own is in brackets. */
+typedef struct SLXParam {
+  double scale;      /* maps are computed at plane size / `divisor` * `scale` [3] */
+  double gamma;      /* exponent of the density in the density and velocity maps [0.3] */
+  double videoExp;   /* exponent of the density in the signed map and the video [0.25] */
+  double blurSigma;  /* of every map's blur, in map pixels; 0 for none [0.8] */
+  double alpha;      /* weight of the vesselness, or strength of the speckle filter [0.6] */
+  double velUpper;   /* speed shown as 255, as a fraction of the top speed [1] */
+  double velLower;   /* speed shown as 0, likewise [0] */
+  int32_t boxPasses; /* of the box filter over the signed plane; not in variant 0 [1] */
+  int32_t reserved1;
+  double sigmaMax;  /* vesselness scales run from 0.1 to below this [5] */
+  double sigmaStep; /* in steps of this: above 0, and at most 10,000 scales [0.1] */
+  int32_t boxSize;  /* of the box filter, in map pixels [10] */
+  int32_t reserved2;
+} SLXParam;
+
+QEF_ASSERT_SIZE(SLXParam, 88);
+QEF_ASSERT_OFFSET(SLXParam, gamma, 8);
+QEF_ASSERT_OFFSET(SLXParam, videoExp, 16);
+QEF_ASSERT_OFFSET(SLXParam, blurSigma, 24);
+QEF_ASSERT_OFFSET(SLXParam, alpha, 32);
+QEF_ASSERT_OFFSET(SLXParam, velUpper, 40);
+QEF_ASSERT_OFFSET(SLXParam, velLower, 48);
+QEF_ASSERT_OFFSET(SLXParam, boxPasses, 56);
+QEF_ASSERT_OFFSET(SLXParam, sigmaMax, 64);
+QEF_ASSERT_OFFSET(SLXParam, sigmaStep, 72);
+QEF_ASSERT_OFFSET(SLXParam, boxSize, 80);
+
+/* The planes are packed, `cols` x `rows`. They are read by later calls, so they must stay valid
+ * until the next such record or the release. */
+typedef struct SLXImgBaseParams {
+  const double* densityPlane;
+  const double* signedPlane; /* its sign is the sense of the flow */
+  /* Negative speeds are set to 0 in place by the video's preparation, and by the signed and
+   * velocity maps of any variant but 0. */
+  double* speedPlane;
+  const double* directionPlane; /* degrees */
+  const uint8_t* maskPlane;     /* nothing is painted where it is 0 */
+  int32_t cols;
+  int32_t rows;
+  double divisor;
+  double trackScaleRow; /* a track's `axial` * `divisor` / this is a plane row */
+  double trackScaleCol; /* the same for `lateral` and columns */
+  int32_t variant;      /* 0, or any other value for the variant that has modes */
+  int32_t mode;         /* 0 vesselness, 1 speckle filter, any other neither */
+} SLXImgBaseParams;
+
+QEF_ASSERT_SIZE(SLXImgBaseParams, 80);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, signedPlane, 8);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, speedPlane, 16);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, directionPlane, 24);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, maskPlane, 32);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, cols, 40);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, rows, 44);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, divisor, 48);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, trackScaleRow, 56);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, trackScaleCol, 64);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, variant, 72);
+QEF_ASSERT_OFFSET(SLXImgBaseParams, mode, 76);
+
+typedef struct SLXImgDrawParams {
+  /* Packed 0xAARRGGBB pixels, `width` x `height`; valid until the next such record or the release.
+   */
+  uint32_t* display;
+  int32_t width;
+  int32_t height;
+  int32_t roiEnable; /* 1 shows the region below, any other value the whole plane */
+  int32_t reserved;
+  double roiX; /* the region, in fractions of the plane, inside which it must lie */
+  double roiY;
+  double roiWidth;
+  double roiHeight;
+  int32_t roiPixelX; /* the rectangle that the region fills; it may reach beyond the display */
+  int32_t roiPixelY;
+  int32_t roiPixelWidth;
+  int32_t roiPixelHeight;
+  int32_t flipLR; /* not 0 mirrors the rectangle's contents; the trace mask is never mirrored */
+  int32_t flipUD;
+} SLXImgDrawParams;
+
+QEF_ASSERT_SIZE(SLXImgDrawParams, 80);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, width, 8);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, height, 12);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiEnable, 16);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiX, 24);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiY, 32);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiWidth, 40);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiHeight, 48);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiPixelX, 56);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiPixelY, 60);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiPixelWidth, 64);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, roiPixelHeight, 68);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, flipLR, 72);
+QEF_ASSERT_OFFSET(SLXImgDrawParams, flipUD, 76);
+
+typedef struct SLXVideoParams {
+  double particleSize; /* a dot's radius in display pixels, truncated and kept within 1 .. 3 */
+  /* Truncated. 1: dots with tails of 20 frames over the density. 2: the tails alone, wrapping round
+   * to the last frames, in a range that only shrinks as frames are drawn. Any other: plain dots
+   * over the density. */
+  double videoMode;
+  double gain; /* the strongest dot over the strongest density */
+} SLXVideoParams;
+
+QEF_ASSERT_SIZE(SLXVideoParams, 24);
+QEF_ASSERT_OFFSET(SLXVideoParams, videoMode, 8);
+QEF_ASSERT_OFFSET(SLXVideoParams, gain, 16);
+
+typedef struct SLXTrackPoint {
+  float axial; /* in track units, counted from 1 */
+  float lateral;
+  float value; /* a negative one is drawn above grey 127, any other below */
+} SLXTrackPoint;
+
+QEF_ASSERT_SIZE(SLXTrackPoint, 12);
+QEF_ASSERT_OFFSET(SLXTrackPoint, lateral, 4);
+QEF_ASSERT_OFFSET(SLXTrackPoint, value, 8);
+
+QEF_API QEF_SLXProcess* QEF_CreateSLXProcess(Tovrand* source);
+
+/* Takes the planes, discards the masks, the kept display and all maps but the direction, and starts
+ * the variant afresh: it reads its presets, and of an earlier SLXParam only the map size's `scale`
+ * and the video's `videoExp` remain. If the presets are refused the planes are still taken, but
+ * only the direction map can be computed until a later call succeeds. */
+QEF_API void QEF_SetSLXImgBaseParams(QEF_SLXProcess* handle, const SLXImgBaseParams* params);
+
+QEF_API void QEF_SetSLXParam(QEF_SLXProcess* handle, const SLXParam* params);
+
+/* Takes the display, and discards the masks, the kept display and all maps but the direction. */
+QEF_API void QEF_SetSLXImgDrawParams(QEF_SLXProcess* handle, const SLXImgDrawParams* params);
+
+/* Limits painting to the pixels strictly inside a polygon of `count` (x, y) pairs, in pixels of a
+ * display of `width` x `height`. Fewer than 3 points let everything through. */
+QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32_t height,
+                                    const double* points, int32_t count);
+
+/* Computes and keeps one QEF_SLX_MAP_ and writes its limits, in the plane's units. Every call also
+ * takes the mask plane anew; with any other map number it does only that. */
+QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
+
+/* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or
+ * 360 for the direction. Only pixels inside both masks are painted, and never a display pixel of 0
+ * or 0x80000000. `drawMode` decides what the colour 0xFF000000 does: 0 paints it, 1 halves the
+ * display's brightness, any other leaves the display as it is. */
+QEF_API void QEF_DrawSLXImg(QEF_SLXProcess* handle, int32_t map, const uint32_t* table,
+                            int32_t drawMode);
+
+/* Fills `out`, packed bytes of the display's size, with the density or velocity map wherever the
+ * last draw could paint and with 0 elsewhere, and writes the map's limits. The map is computed if
+ * it is not yet. Any other map number gives zeros and no limits. */
+QEF_API bool QEF_CalSLXMeasurImg(QEF_SLXProcess* handle, uint8_t* out, int32_t map, double* upper,
+                                 double* lower);
+
+/* Prepares a video for the present region and rectangle. `tracks` holds the points of all frames in
+ * order, `counts[f]` of them for frame f; neither is needed after the call. The range is +- the
+ * smaller of the region's and the plane's top speeds. */
+QEF_API void QEF_PreSLXVideo(QEF_SLXProcess* handle, const SLXVideoParams* params,
+                             const SLXTrackPoint* tracks, int32_t frameCount, const int32_t* counts,
+                             double* rangeUpper, double* rangeLower);
+
+/* Restores the display from the kept copy (made now if there is none) and paints the prepared frame
+ * 0 .. frameCount - 1 as QEF_DrawSLXImg does. Of the 256 colours, entry 127 stands for no flow. */
+QEF_API void QEF_DrawSLXVideo(QEF_SLXProcess* handle, int32_t frame, const uint32_t* table,
+                              int32_t drawMode);
+
+/* Prepares a video and paints every frame over the kept copy of the display, into `out`:
+ * `frameCount` displays one after another. Without a kept copy `out` stays untouched. */
+QEF_API void QEF_CalSLXVideo(QEF_SLXProcess* handle, uint32_t* out, const SLXVideoParams* params,
+                             const SLXTrackPoint* tracks, int32_t frameCount, const int32_t* counts,
+                             const uint32_t* table, int32_t drawMode);
+
+QEF_API void QEF_SLXMain_Release(QEF_SLXProcess* handle);
+
+/* ---- SLX analysis packets -----------------------------------------------------------------------
+ *
+ * Reduces packets of four float planes to four double planes, all packed and of one size: `out0` is
+ * the sum of plane 0; `out1` and `out2` are the means of planes 1 and 2 weighted by plane 0, and 0
+ * where that sum is not positive; `out3` is a label chosen from plane 3. */
+
+typedef struct QEF_SLXAnalysisDataProcess QEF_SLXAnalysisDataProcess;
+
+QEF_API QEF_SLXAnalysisDataProcess* QEF_CreateSLXAnalysisDataProcess(void);
+
+/* Discards the collected packets, and sets the planes' size and how many packets make a result. */
+QEF_API void QEF_InitSLXVectors(QEF_SLXAnalysisDataProcess* handle, int32_t cols, int32_t rows,
+                                int32_t packetCount);
+
+/* Collects a copy of one packet. It does nothing before QEF_InitSLXVectors. */
+QEF_API void QEF_SetSLXSrc(QEF_SLXAnalysisDataProcess* handle, const float* plane0,
+                           const float* plane1, const float* plane2, const float* plane3);
+
+/* Reduces the collected packets and discards them. Unless they are exactly `packetCount` it only
+ * discards them and returns false. Labels are truncated to integers; `out3` is the most frequent
+ * one other than 0 (the smallest of equals), -1 if there is none, and 0 where `out0` is not
+ * positive. The labels are counted on OpenCV's threads. */
+QEF_API bool QEF_SLXGetLastResult(QEF_SLXAnalysisDataProcess* handle, double* out0, double* out1,
+                                  double* out2, double* out3);
+
+/* Reduces packets in the host's memory: each input holds `packetCount` planes one after another.
+ * `out3` is the last label other than 0, untruncated, or 0. The handle is unused and may be null.
+ */
+QEF_API bool QEF_SLXGetLastResultFromPackets(QEF_SLXAnalysisDataProcess* handle,
+                                             const float* plane0, const float* plane1,
+                                             const float* plane2, const float* plane3,
+                                             int32_t packetCount, int32_t cols, int32_t rows,
+                                             double* out0, double* out1, double* out2,
+                                             double* out3);
+
+QEF_API void QEF_SLXAnalysisDataProcess_Release(QEF_SLXAnalysisDataProcess* handle);
+
+#endif /* QEF_SLX_H */

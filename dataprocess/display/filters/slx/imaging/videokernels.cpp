@@ -1,0 +1,107 @@
+#include "slx/imaging/videokernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_set>
+
+#include <opencv2/imgproc.hpp>
+
+#include "slx/maps/mapkernels.h"
+#include "slx/numeric/planes.h"
+#include "slx/numeric/resizebicubic.h"
+
+namespace qef::slx {
+namespace {
+
+// One quadrant of each disc, from its centre outwards.
+constexpr double kDiscQuadrants[3][4][4] = {
+    {{0.3183098862, 0.1453439474}, {0.1453439474, 0.0250785810}},
+    {{0.0795774715, 0.0795774715, 0.0381149714},
+     {0.0795774715, 0.0783813542, 0.0170159175},
+     {0.0381149714, 0.0170159175, 0}},
+    {{0.0353677651, 0.0353677651, 0.0353677651, 0.0171905963},
+     {0.0353677651, 0.0353677651, 0.0353677651, 0.0110250279},
+     {0.0353677651, 0.0353677651, 0.0245167427, 0.0002809192},
+     {0.0171905963, 0.0110250279, 0.0002809192, 0}}};
+
+void AddDisc(cv::Mat1d& image, const cv::Mat1d& disc, cv::Point corner, double weight) {
+  const cv::Rect inside = cv::Rect(corner, disc.size()) & cv::Rect({}, image.size());
+  for (int y = inside.y; y < inside.br().y; ++y) {
+    for (int x = inside.x; x < inside.br().x; ++x) {
+      image(y, x) += weight * disc(y - corner.y, x - corner.x);
+    }
+  }
+}
+
+}  // namespace
+
+cv::Mat1d SignedDensity(const cv::Mat1d& density, const cv::Mat1d& flow, double exponent,
+                        cv::Size size) {
+  constexpr double kSenseSigma = 0.8;  // plane pixels
+  constexpr double kFaint = 0.1;
+  cv::Mat1d sense = -flow;
+  cv::GaussianBlur(sense, sense, {5, 5}, kSenseSigma);
+  const cv::Mat1d compressed = density.clone();
+  Power(compressed, exponent);
+  ApplySign(compressed, sense);
+
+  cv::Mat1d image = resizeBicubic(compressed, size);
+  Update(image, [](double value) { return std::abs(value) < kFaint ? 0 : value; });
+  return image;
+}
+
+std::vector<Dot> PlaceDots(std::span<const SLXTrackPoint> points, const TrackGeometry& geometry,
+                           cv::Size size) {
+  std::vector<Dot> dots;
+  std::unordered_set<int> taken;
+  for (auto point = points.rbegin(); point != points.rend(); ++point) {
+    const double x = std::round(point->lateral * geometry.scale.x) + geometry.offset.x - 1;
+    const double y = std::round(point->axial * geometry.scale.y) + geometry.offset.y - 1;
+    if (!(x > 0 && x < size.width && y > 0 && y < size.height)) continue;
+    const cv::Point pixel(static_cast<int>(x), static_cast<int>(y));
+    if (taken.insert(pixel.y * size.width + pixel.x).second) {
+      dots.push_back({pixel, point->value < 0 ? 1 : -1});
+    }
+  }
+  return dots;
+}
+
+void StampDots(cv::Mat1d impulses, const std::vector<Dot>& dots, double weight) {
+  for (const Dot& dot : dots) impulses(dot.pixel) += weight * dot.sign;
+}
+
+cv::Mat1d Disc(int radius) {
+  cv::Mat1d disc(2 * radius + 1, 2 * radius + 1);
+  for (int y = 0; y < disc.rows; ++y) {
+    for (int x = 0; x < disc.cols; ++x) {
+      disc(y, x) = kDiscQuadrants[radius - 1][std::abs(y - radius)][std::abs(x - radius)];
+    }
+  }
+  return disc;
+}
+
+void SpreadToDiscs(cv::Mat1d impulses, const cv::Mat1d& disc, cv::Mat1d& padded) {
+  const int radius = disc.rows / 2;
+  cv::copyMakeBorder(impulses, padded, radius, radius, radius, radius, cv::BORDER_REFLECT_101);
+  impulses = 0.0;
+  for (int y = 0; y < padded.rows; ++y) {
+    const double* row = padded[y];
+    for (int x = 0; x < padded.cols; ++x) {
+      if (row[x] != 0) AddDisc(impulses, disc, {x - 2 * radius, y - 2 * radius}, row[x]);
+    }
+  }
+}
+
+cv::Mat1b VideoGreys(cv::Mat1d frame, double range) {
+  constexpr double kNoFlow = 127;
+  Clamp(frame, {-range, range});
+  const Limits extremes = Extremes(frame);
+  const double gain = extremes.IsFlat() ? 0 : 255 / extremes.Width();
+  Update(frame, [=](double value) {
+    return std::abs(value) > 0 ? (value - extremes.lower) * gain : kNoFlow;
+  });
+  return ToGrey(frame);
+}
+
+}  // namespace qef::slx

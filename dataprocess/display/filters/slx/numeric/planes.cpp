@@ -1,0 +1,94 @@
+#include "slx/numeric/planes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/checks.h"
+#include "common/hotkernel.h"
+#include "common/saturate.h"
+
+namespace qef::slx {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Widens each column's extremes by one row. A comparison with NaN is false, which skips it.
+QEF_HOT_KERNEL void WidenExtremes(const double* row, double* lowest, double* highest,
+                                  int count) noexcept {
+  for (int x = 0; x < count; ++x) {
+    const double value = row[x];
+    lowest[x] = std::min(lowest[x], value);
+    highest[x] = std::max(highest[x], value);
+  }
+}
+
+}  // namespace
+
+double Limits::LargerMagnitude() const { return std::max(std::abs(lower), std::abs(upper)); }
+
+double Limits::SmallerMagnitude() const { return std::min(std::abs(lower), std::abs(upper)); }
+
+bool Limits::IsFlat() const {
+  constexpr double kRelativeNoise = 1e-13;
+  return !(Width() >
+           std::max(kRelativeNoise * LargerMagnitude(), std::numeric_limits<double>::epsilon()));
+}
+
+cv::Size WorkSize(std::string_view name, double cols, double rows) {
+  constexpr int kMaxPixels = 1 << 26;  // 512 MB of doubles
+  if (!(cols >= 1 && rows >= 1 && cols * rows <= kMaxPixels)) {
+    Refuse(name, " is ", cols, " x ", rows, "; it must have 1 .. ", kMaxPixels, " pixels");
+  }
+  return {static_cast<int>(cols), static_cast<int>(rows)};
+}
+
+Limits Extremes(const cv::Mat1d& image) {
+  if (image.empty()) return {};
+  std::vector<double> lowest(image.cols, kInfinity);
+  std::vector<double> highest(image.cols, -kInfinity);
+  for (int y = 0; y < image.rows; ++y) {
+    WidenExtremes(image[y], lowest.data(), highest.data(), image.cols);
+  }
+  const Limits found{*std::min_element(lowest.begin(), lowest.end()),
+                     *std::max_element(highest.begin(), highest.end())};
+  return found.lower <= found.upper ? found : Limits{};
+}
+
+void Floor(cv::Mat1d image, double threshold) {
+  Update(image, [=](double value) { return value < threshold ? 0 : value; });
+}
+
+void Clamp(cv::Mat1d image, Limits limits) {
+  Update(image,
+         [=](double value) { return std::max(std::min(value, limits.upper), limits.lower); });
+}
+
+void Power(cv::Mat1d image, double exponent) {
+  const double ofZero = std::pow(0.0, exponent);  // most of a plane is background
+  Update(image, [=](double value) { return value == 0 ? ofZero : std::pow(value, exponent); });
+}
+
+void ZeroNaNs(cv::Mat1d image) {
+  Update(image, [](double value) { return std::isnan(value) ? 0 : value; });
+}
+
+void Stretch(cv::Mat1d image, Limits bounds) {
+  const Limits range = Extremes(image);
+  const double lowest = std::min(bounds.lower, bounds.upper);
+  const double gain = range.IsFlat() ? 0 : std::abs(bounds.Width()) / range.Width();
+  Update(image, [=](double value) {
+    const double rise = (value - range.lower) * gain;
+    return lowest + (rise > 0 ? rise : 0);
+  });
+}
+
+cv::Mat1b ToGrey(const cv::Mat1d& image) {
+  cv::Mat1b grey(image.size());
+  Update(
+      grey, [](uchar, double value) { return RoundToGrey(value); }, image);
+  return grey;
+}
+
+}  // namespace qef::slx

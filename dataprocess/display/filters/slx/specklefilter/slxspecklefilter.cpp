@@ -1,0 +1,70 @@
+#include "slx/specklefilter/slxspecklefilter.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/saturate.h"
+#include "slx/specklefilter/leveloperations.h"
+#include "slx/specklefilter/pyramid.h"
+
+namespace qef::slx {
+namespace {
+
+constexpr float kFirstDiffusionParam = 0.2f;
+
+// The preset sets the size alone: the sigma is always one pixel.
+cv::Mat1d PyramidKernel(float Lapsigs) {
+  return cv::getGaussianKernel(RoundTo<int>(Lapsigs * 6) | 1, 1.0, CV_64F);
+}
+
+}  // namespace
+
+SLXSpeckleFilter::SLXSpeckleFilter(const Tovrand* source, const std::string& name)
+    : m_section("SLXKSpeckelParam" + name),
+      m_source(source),
+      m_presets(ReadSpecklePresets(m_source, m_section)) {
+  LoadLevelParams(kFirstDiffusionParam);
+}
+
+void SLXSpeckleFilter::LoadLevelParams(float diffusionParam) {
+  m_schedules = ReadDiffusionSchedules(m_source, m_section, m_presets.levels, diffusionParam);
+}
+
+cv::Mat1d SLXSpeckleFilter::Filter(const cv::Mat1d& map) {
+  CheckFilterable(m_presets);
+  const cv::Mat1d kernel = PyramidKernel(m_presets.Lapsigs);
+  const Pyramid pyramid = BuildPyramid(map, m_presets.levels, kernel);
+
+  cv::Mat1f image = pyramid.coarsest;
+  EnhanceLevel(image, m_presets.level);
+  cv::Mat1f weights = BrightnessWeights(image);
+  for (int level = m_presets.levels - 2; level > 0; --level) {
+    const cv::Mat1f& detail = pyramid.details[level];
+    image = Expanded(image, detail.size(), kernel);
+    weights = Enlarged(weights, detail.size());
+    CarryWeights(weights, DiffusionEdges(image + detail), m_presets.w);
+    Diffuse(detail, m_schedules[level + 1]);  // a schedule belongs to the level that is expanded
+    AddWeightedDetail(image, detail, weights, m_presets.k_cfd);
+    EnhanceLevel(image, m_presets.level);
+  }
+  image = Expanded(image, map.size(), kernel);
+  FinishFullSize(image, pyramid.details[0]);
+
+  cv::Mat1d filtered;
+  image.convertTo(filtered, CV_64F);
+  return filtered;
+}
+
+void SLXSpeckleFilter::FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail) const {
+  EnhanceLevel(image, m_presets.level);
+  if (m_presets.defactor == 0) {
+    MixNoise(image, DogNoiseComponent(image + detail, image, m_presets.noise), SobelGradient(image),
+             m_presets.noise);
+  } else {
+    AddScaledDetail(image, detail, m_presets.defactor);
+  }
+  SuppressGradient(image, m_presets.gradK1, TruncateTo<int>(m_presets.Smooth1),
+                   m_presets.level.diffu);
+  UnsharpMaskContrast(image, m_presets.unsharpMask);
+}
+
+}  // namespace qef::slx

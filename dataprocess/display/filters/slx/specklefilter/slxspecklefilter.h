@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "fexmor/imagefilters.h"
+#include "slx/specklefilter/specklepresets.h"
+#include "tovrand/tovrand.h"
+
+namespace qef::slx {
+
+// Smooths a map's speckle along its vessels and sharpens their edges, level by level of a pyramid.
+class SLXSpeckleFilter {
+ public:
+  SLXSpeckleFilter(const Tovrand* source, const std::string& name);
+
+  // Reads the diffusion's keys again; the other presets are those of the construction.
+  void LoadLevelParams(float diffusionParam);
+
+  // The result is on a scale of 0 .. 255, whatever the map's.
+  cv::Mat1d Filter(const cv::Mat1d& map);
+
+ private:
+  void FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail) const;
+
+  std::string m_section;
+  TovrandResReference m_source;
+  SpecklePresets m_presets;
+  std::vector<fex::PDEParams> m_schedules;
+};
+
+}  // namespace qef::slx
