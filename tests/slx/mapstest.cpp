@@ -1,0 +1,224 @@
+#include <cmath>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/slxscanner.h"
+#include "qef_filters.h"
+#include "slx/numeric/vesselness.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+#ifdef __x86_64__
+#include <xmmintrin.h>
+#endif
+
+namespace qef::test {
+namespace {
+
+using host::SlxScanner;
+using phantom::Artery;
+using phantom::Vein;
+
+const cv::Size kSize(200, 160);
+const cv::Point kBackground(100, 150);
+
+// Planes, maps and display are all of one size, so that nothing is resampled.
+SlxScanner Scanner(int variant, int mode) {
+  SlxScanner scanner(host::FlowTreePlanes(kSize), kSize);
+  scanner.base.variant = variant;
+  scanner.base.mode = mode;
+  scanner.param.scale = 10;
+  scanner.param.sigmaStep = 1;
+  scanner.Send();
+  return scanner;
+}
+
+cv::Mat1d Stretched(const cv::Mat1d& image, double lowest, double highest) {
+  cv::Mat1d stretched;
+  cv::normalize(image, stretched, lowest, highest, cv::NORM_MINMAX);
+  return stretched;
+}
+
+cv::Mat1d Raised(const cv::Mat1d& image, double exponent) {
+  cv::Mat1d raised = image.clone();
+  for (double& value : raised) value = std::pow(value, exponent);
+  return raised;
+}
+
+// `image` blurred, and weighted by the vesselness of `guide`.
+cv::Mat1d Weighted(const cv::Mat1d& image, const cv::Mat1d& guide) {
+  cv::Mat1d blurred;
+  cv::GaussianBlur(image, blurred, {}, 0.8);
+  return blurred.mul(0.4 + Stretched(slx::vesselnessJerman(guide, 5, 1, 1), 0, 0.6));
+}
+
+TEST(SlxMaps, ShowThePhantomsFlowInEveryVariantAndMode) {
+  const cv::Size plane(500, 400);
+  const host::SlxPlanes planes = host::FlowTreePlanes(plane);
+  const cv::Point artery = Artery().Middle(kSize);
+  const cv::Point vein = Vein().Middle(kSize);
+  for (const auto& [variant, mode] : {std::pair(0, 0), {0, 1}, {1, 0}, {1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "variant " << variant << ", mode " << mode);
+    SlxScanner scanner(planes, kSize);
+    scanner.base.variant = variant;
+    scanner.base.mode = mode;
+    scanner.param.sigmaStep = 1;
+    scanner.Send();
+
+    const cv::Mat1i density = scanner.Picture(QEF_SLX_MAP_DENSITY);
+    EXPECT_GT(std::min(density(artery), density(vein)), 200);
+    EXPECT_EQ(density(kBackground), 0);
+    const cv::Mat1i flow = scanner.Picture(QEF_SLX_MAP_SIGNED);
+    EXPECT_GT(flow(variant == 0 ? artery : vein), 200);
+    EXPECT_LT(flow(variant == 0 ? vein : artery), 56);
+    EXPECT_NEAR(flow(kBackground), 127.5, 0.5);
+    const cv::Mat1i velocity = scanner.Picture(QEF_SLX_MAP_VELOCITY);
+    EXPECT_NEAR(1.0 * velocity(vein) / velocity(artery), 0.5, 0.1);
+    EXPECT_NEAR(scanner.upper, 21, 1);
+    const cv::Mat1i direction = scanner.Picture(QEF_SLX_MAP_DIRECTION);
+    EXPECT_EQ(direction(artery), 270);
+    EXPECT_EQ(direction(vein), 90);
+    EXPECT_EQ(scanner.upper, 360);
+  }
+}
+
+TEST(SlxMaps, DensityAndVelocityFollowTheirFormulas) {
+  SlxScanner scanner = Scanner(0, 0);
+  const cv::Mat1d compressed = Raised(scanner.planes[0], 0.3);
+  const cv::Mat1d density = Weighted(compressed, compressed);
+  EXPECT_TRUE(Matches(cv::Mat1d(scanner.Picture(0)), Stretched(density, 0, 255), 0.51));
+  EXPECT_NEAR(scanner.upper, std::pow(cv::norm(density, cv::NORM_INF), 3.33), 1e-6);
+
+  scanner.planes[2] *= 0.99;
+  scanner.param.velLower = 0.1;
+  scanner.param.velUpper = 0.8;
+  for (const int variant : {0, 1}) {
+    scanner.base.variant = variant;
+    scanner.Send();
+    const cv::Mat1d speeds = cv::min(scanner.planes[2] / 20, variant == 0 ? 0.8 : 1);
+    const cv::Mat1d weighted =
+        Stretched(Weighted(speeds, compressed), 0, cv::norm(speeds, cv::NORM_INF));
+    const cv::Mat1b expected = cv::Mat((weighted - 0.1) * 255 / 0.7);
+    EXPECT_TRUE(Matches(scanner.Picture(2), cv::Mat1i(expected), 1)) << variant;
+    EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(2.0, 16.0));
+  }
+}
+
+TEST(SlxMaps, AWeakRegionKeepsItsBrightnessInTheSecondVariant) {
+  SlxScanner scanner = Scanner(1, 2);
+  scanner.planes[0].setTo(10, scanner.planes[0] > 0);
+  scanner.planes[0](0, 199) = 160;
+  scanner.planes[2](0, 0) = -3;
+  scanner.SetRegion({0, 0, 0.5, 1});
+  scanner.Send();
+  EXPECT_EQ(cv::norm(scanner.Picture(0), cv::NORM_INF), std::round(255 * std::pow(1 / 16.0, 0.3)));
+  EXPECT_EQ(scanner.upper, 160);
+  EXPECT_EQ(scanner.planes[2](0, 0), -3);
+  double lowest = 0;
+  cv::minMaxIdx(scanner.Picture(1), &lowest);
+  EXPECT_NEAR(lowest, 64, 1);
+  EXPECT_EQ(scanner.planes[2](0, 0), 0);
+}
+
+TEST(SlxMaps, FlowOfOneSenseLeavesTheBackgroundNeutral) {
+  for (const int sense : {-1, 1}) {
+    SlxScanner scanner = Scanner(0, 0);
+    scanner.planes[1] = sense * cv::abs(scanner.planes[1]);
+    const cv::Mat1i flow = scanner.Picture(QEF_SLX_MAP_SIGNED);
+    EXPECT_EQ(flow(kBackground), sense > 0 ? 128 : 127);
+    EXPECT_GT(sense * (flow(Artery().Middle(kSize)) - 128), 100);
+
+    scanner.planes[1] = 0.0;
+    scanner.upper = 77;
+    EXPECT_TRUE(Matches(scanner.Picture(QEF_SLX_MAP_SIGNED), cv::Mat1i(kSize, 128)));
+    EXPECT_EQ(scanner.upper, 77);
+  }
+}
+
+TEST(SlxMaps, PlanesWithoutContrastGiveBlankMaps) {
+  for (const auto& [variant, mode] : {std::pair(0, 0), {1, 0}, {1, 1}}) {
+    SlxScanner scanner = Scanner(variant, mode);
+    scanner.param.scale = 3;
+    scanner.Send();
+    for (const double value : {7.3, std::nan("")}) {
+      for (cv::Mat1d& plane : scanner.planes) plane = value;
+      for (const int map : {0, 1, 2}) {
+        EXPECT_TRUE(Matches(scanner.Picture(map), cv::Mat1i(kSize, map == 1 ? 128 : 0)))
+            << variant << mode << map << " " << value;
+      }
+    }
+    EXPECT_EQ(scanner.upper, -1);
+  }
+}
+
+TEST(SlxMaps, ANewVariantForgetsTheParameters) {
+  SlxScanner scanner = Scanner(1, 1);
+  scanner.param.velUpper = 3;
+  scanner.Send();
+  ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_VELOCITY));
+  const double tripled = scanner.upper;
+  QEF_SetSLXImgBaseParams(scanner.Handle(), &scanner.base);
+  ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_VELOCITY));
+  EXPECT_EQ(3 * scanner.upper, tripled);
+}
+
+#ifdef __x86_64__
+TEST(SlxMaps, TheSpeckleFilterLeavesTheControlRegisterAlone) {
+  SlxScanner scanner = Scanner(1, 1);
+  const unsigned before = _mm_getcsr() & ~_MM_EXCEPT_MASK;
+  ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
+  EXPECT_EQ(_mm_getcsr() & ~_MM_EXCEPT_MASK, before);
+}
+#endif
+
+TEST(SlxMaps, RefuseFieldsThatCannotWork) {
+  const std::pair<const char*, std::function<void(SlxScanner&)>> cases[] = {
+      {"sigmaStep", [](auto& s) { s.param.sigmaStep = 0; }},
+      {"sigmaStep", [](auto& s) { s.param.sigmaStep = 1e-4; }},
+      {"blurSigma", [](auto& s) { s.param.blurSigma = -1; }},
+      {"boxSize", [](auto& s) { s.param.boxSize = 0; }},
+      {"divisor", [](auto& s) { s.base.divisor = 0; }},
+      {"rows", [](auto& s) { s.base.rows = -1; }},
+      {"speedPlane", [](auto& s) { s.base.speedPlane = nullptr; }},
+      {"roiX",
+       [](auto& s) {
+         s.SetRegion({0.6, 0, 0.5, 1});
+       }},
+      {"roiPixelWidth", [](auto& s) { s.draw.roiPixelWidth = 0; }}};
+  LogCapture log;
+  for (const auto& [culprit, spoil] : cases) {
+    SlxScanner scanner = Scanner(1, 0);
+    scanner.planes[2](0, 0) = -3;
+    spoil(scanner);
+    scanner.Send();
+    EXPECT_FALSE(scanner.Calculate(QEF_SLX_MAP_SIGNED));
+    EXPECT_TRUE(log.Refused(culprit));
+    EXPECT_EQ(scanner.upper, 0);
+    EXPECT_EQ(scanner.planes[2](0, 0), -3);
+  }
+}
+
+TEST(SlxMaps, RefusePresetsThatCannotWork) {
+  LogCapture log;
+  for (const auto& [key, value] : {std::pair("SLXLevels", "1"),
+                                   {"Iter", "7,6,5"},
+                                   {"rho", "2"},
+                                   {"defactor", "1"},
+                                   {"dist", "4,-2"},
+                                   {"Lapsigs", "-1"},
+                                   {"gradK1", "0,-1e30"}}) {
+    SlxScanner scanner = Scanner(1, 1);
+    scanner.presets.Set("SLXKSpeckelParamvel", key, value);
+    scanner.Send();
+    EXPECT_FALSE(scanner.Calculate(QEF_SLX_MAP_VELOCITY));
+    EXPECT_TRUE(log.Refused(key));
+    qef_host_presets_set(scanner.presets, "SLXKSpeckelParamvel", key, nullptr);
+    scanner.Send();
+    EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_VELOCITY));
+  }
+}
+
+}  // namespace
+}  // namespace qef::test

@@ -1,0 +1,156 @@
+#include <sys/resource.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "phantoms/slxscanner.h"
+#include "qef_filters.h"
+#include "tests/support/images.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using host::SlxScanner;
+using phantom::FlowTracks;
+
+const cv::Size kSize(40, 30);
+
+// The video's density is -2 in a block at the top and 3 in one at the bottom.
+SlxScanner TwoBlocks() {
+  host::SlxPlanes planes;
+  for (cv::Mat1d& plane : planes) plane = cv::Mat1d::zeros(kSize);
+  planes[0]({20, 10, 4, 3}) = 16;
+  planes[0]({20, 26, 4, 3}) = 81;
+  planes[1].rowRange(0, 20) = 1;
+  planes[1].rowRange(20, 30) = -1;
+  planes[2] = 4.5;
+  return {planes, kSize};
+}
+
+void Start(SlxScanner& scanner) {
+  scanner.Send();
+  scanner.Picture(QEF_SLX_MAP_DIRECTION);
+}
+
+// The points are in whole pixels of the display, counted from 1.
+cv::Mat1d SlowSplat(const SLXTrackPoint* points, int count) {
+  const double corner = 0.0250785810;
+  const double side = 0.1453439474;
+  const cv::Matx33d disc(corner, side, corner, side, 0.3183098862, side, corner, side, corner);
+  cv::Mat1d splat(kSize, 0.0);
+  for (const SLXTrackPoint* p = points; p < points + count; ++p) {
+    const cv::Point at(cvRound(p->lateral) - 1, cvRound(p->axial) - 1);
+    if (at.x > 0 && at.y > 0) splat(at) = p->value < 0 ? 1 : -1;
+  }
+  cv::filter2D(splat, splat, -1, disc);
+  return splat;
+}
+
+TEST(SlxVideo, FramesFollowTheFormulaInEveryMode) {
+  constexpr int kFrames = 6;
+  constexpr int kPoints = 5;
+  FlowTracks tracks{{}, std::vector(kFrames, kPoints)};
+  for (int f = 0; f < kFrames; ++f) {
+    const auto x = static_cast<float>(2 + 4 * f);
+    tracks.points.insert(tracks.points.end(),
+                         {{2, x, -1}, {1, 35, 1}, {18, x, -1}, {18, x, 0}, {29, 39, -1}});
+  }
+  for (const int mode : {0, 1, 2}) {
+    SlxScanner scanner = TwoBlocks();
+    scanner.planes[2](0, 0) = -1;
+    Start(scanner);
+    const SLXVideoParams params{1.9, mode + 0.5, 0.9};
+    scanner.PrepareVideo(params, tracks);
+    EXPECT_EQ(std::tuple(scanner.upper, scanner.lower, scanner.planes[2](0, 0)),
+              std::tuple(5, -5, 0));
+
+    cv::Mat1d density(kSize, 0.0);
+    density.setTo(-2, scanner.planes[0] == 16).setTo(3, scanner.planes[0] == 81);
+    double range = 2;
+    cv::Mat1i drawn;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      cv::Mat1d dots(kSize, 0.0);
+      for (int age = 0; age < (mode == 0 ? 1 : 20); ++age) {
+        const int past =
+            mode == 2 ? (frame - age + 4 * kFrames) % kFrames : std::max(frame - age, 0);
+        dots += std::pow(1 - age / 19.0, 1.2) * SlowSplat(&tracks.points[past * kPoints], kPoints);
+      }
+      dots *= 0.9 * 3 / cv::norm(dots, cv::NORM_INF);
+      double lowest = 0;
+      double highest = 0;
+      cv::minMaxIdx(dots, &lowest, &highest);
+      if (mode == 2) range = std::min({range, -lowest, highest});
+      if (mode != 2) dots += density;
+      cv::Mat1i expected;
+      cv::normalize(cv::max(cv::min(dots, range), -range), expected, 0, 255, cv::NORM_MINMAX,
+                    CV_32S);
+      drawn.push_back(scanner.VideoFrame(frame));
+      EXPECT_TRUE(Matches(scanner.display, expected.setTo(127, dots == 0), 1)) << mode << frame;
+    }
+
+    cv::Mat1i all(drawn.size(), 0);
+    QEF_CalSLXVideo(scanner.Handle(), reinterpret_cast<std::uint32_t*>(all[0]), &params,
+                    tracks.points.data(), kFrames, tracks.counts.data(), scanner.table.data(), 0);
+    EXPECT_TRUE(Matches(all, drawn));
+  }
+}
+
+TEST(SlxVideo, ADotLiesWhereItsTrackPutsIt) {
+  const struct {
+    bool region;
+    bool mirrored;
+    cv::Point expected;
+  } cases[] = {{false, false, {29, 19}},
+               {false, true, {10, 10}},
+               {true, false, {31, 17}},  // 30 * 1.6 - 16 - 1, and 20 * 1.25 - 7 - 1
+               {true, true, {8, 12}}};
+  for (const auto& test : cases) {
+    SlxScanner scanner = TwoBlocks();
+    if (test.region) scanner.SetRegion({0.25, 0.2, 0.625, 0.8});
+    scanner.draw.flipLR = scanner.draw.flipUD = test.mirrored;
+    scanner.base.trackScaleRow = 20;
+    scanner.base.trackScaleCol = 5;
+    Start(scanner);
+    scanner.PrepareVideo({3, 2, 1}, {{{40, 15, -1}, {NAN, 1e30f, 1}}, {2}});
+    EXPECT_EQ(cv::boundingRect(scanner.VideoFrame(0) != 127),
+              cv::Rect(test.expected - cv::Point(3, 3), cv::Size(7, 7)));
+  }
+}
+
+TEST(SlxVideo, RefusesBadFramesAndCountsAndKeepsThePreparedVideo) {
+  LogCapture log;
+  SlxScanner scanner = TwoBlocks();
+  Start(scanner);
+  scanner.PrepareVideo({1, 1, 1}, {{{5, 5, 1}}, {1, 0}});
+  const cv::Mat1i before = scanner.VideoFrame(1);
+  for (const int frame : {-1, 2}) {
+    EXPECT_TRUE(Matches(scanner.VideoFrame(frame), before));
+    EXPECT_TRUE(log.Refused("frame"));
+  }
+  scanner.PrepareVideo({1, 1, 1}, {{{9, 9, 1}}, {1, -1}});
+  EXPECT_TRUE(log.Refused("counts"));
+  EXPECT_TRUE(Matches(scanner.VideoFrame(1), before));
+}
+
+#ifndef QEF_SANITIZED  // the sanitizers hold on to freed memory
+TEST(SlxVideo, FiveHundredFramesStayUnder100MB) {
+  const auto peakKilobytes = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long before = peakKilobytes();
+  SlxScanner scanner(host::FlowTreePlanes({500, 400}, 1), {640, 480});
+  Start(scanner);
+  scanner.PrepareVideo({3, 1, 3}, phantom::MakeFlowTracks({500, 400}, 500));
+  for (int frame = 0; frame < 500; ++frame) scanner.VideoFrame(frame);
+  EXPECT_GT(cv::countNonZero(scanner.display != 127), 1000);
+  EXPECT_LT(peakKilobytes() - before, 100'000);
+}
+#endif
+
+}  // namespace
+}  // namespace qef::test
