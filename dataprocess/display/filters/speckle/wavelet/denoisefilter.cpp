@@ -1,0 +1,227 @@
+#include "speckle/wavelet/denoisefilter.h"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "common/checks.h"
+#include "common/saturate.h"
+#include "kcl/log.h"
+#include "kcl/resourcemgr.h"
+#include "speckle/wavelet/fixedpoint.h"
+#include "speckle/wavelet/lifting.h"
+
+namespace qef {
+
+using namespace wavelet;
+
+namespace {
+
+constexpr float kDetailNoiseFloor = 4;     // greys; gentler smoothing loses no detail worth keeping
+constexpr float kDiffusionNoiseFloor = 1;  // greys
+constexpr double kSmallestSharpening = 0.1;
+
+struct Cancelled {};
+
+// The numbers tell a reader of the log how far a cancelled strip had come.
+void CheckPoint(int number, const bool* cancel) {
+  if (cancel == nullptr || !*cancel) return;
+  LogInfo("Cat_10", "Cancel %d", number);
+  throw Cancelled{};
+}
+
+std::int64_t Padded(std::int64_t length) {
+  constexpr int kMultiple = 1 << KSpeckleParameters::kMaxLevels;
+  return (length + kMultiple - 1) / kMultiple * kMultiple;
+}
+
+}  // namespace
+
+CKSpeckleDenoiseFilterImpl::CKSpeckleDenoiseFilterImpl(const Tovrand* source)
+    : m_res(source),
+      m_enableGrayscaleStretch(
+          ResourceMgr::GetValue("K2SFilter", "EnableGrayscaleStretch", false)) {}
+
+void CKSpeckleDenoiseFilterImpl::SetPreset(const std::string& preset) {
+  KSpeckleParameters params = m_params;
+  params.Load(m_res, preset);
+  if (m_enableGrayscaleStretch) AtMost("GrayCutOffValue", params.GrayCutOffValue, kMaxCutOff);
+  m_params = std::move(params);
+}
+
+void CKSpeckleDenoiseFilterImpl::SetParameter(const std::string& name, int value) {
+  if (name != "TDKSharpen") return;
+  const std::vector<float>& gains = m_params.sharpening.EdgeEnhanceXiShu;
+  const int last = static_cast<int>(gains.size()) - 1;
+  if (value < 0 || value > last) {
+    LogError("CKSpeckleDenoiseFilter",
+             "TDKSharpen index out of EdgeEnhanceXiShu definition, changed from %d to %d.", value,
+             last);
+    value = last;
+  }
+  m_sharpenCoeff = gains[value];
+}
+
+bool CKSpeckleDenoiseFilterImpl::FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput,
+                                             int startColumn, const bool* cancel) {
+  if (frame.src.empty() || !EnsureBuffers(frame.src.size())) return false;
+  try {
+    RunBlockPipeline(frame.src, startColumn, cancel);
+  } catch (const Cancelled&) {
+    return false;
+  }
+  ToGrey(m_coeffPlane, m_edgePlane, frame.dst);
+  m_bandOutput.copyTo(sideOutput);
+  return true;
+}
+
+void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int startColumn,
+                                                  const bool* cancel) {
+  FillHoles(src, m_params.holes, m_bandOutput);
+  CheckPoint(1, cancel);
+  RemoveBands(m_bandOutput, m_params.bands, startColumn);
+  CheckPoint(2, cancel);
+  ToFixedPoint(m_bandOutput, m_coeffPlane);
+  KeepDetail();
+  CheckPoint(3, cancel);
+  for (int level = 0; level < m_params.DwtLevels; ++level) {
+    SmoothLevel(level, /*maySharpen=*/true, cancel);
+    ForwardTransform(Approximation(level), m_scratchPlane);
+    CheckPoint(8, cancel);
+  }
+  for (int level = m_params.DwtLevels - 1; level >= 0; --level) {
+    CheckPoint(9, cancel);
+    InverseTransform(Approximation(level), m_scratchPlane);
+  }
+  CheckPoint(10, cancel);
+}
+
+bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
+  if (frame.src.empty() || !EnsureBuffers(frame.src.size())) return false;
+  const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
+
+  FillHoles(frame.src, m_params.holes, m_bandOutput);
+  RemoveBands(m_bandOutput, m_params.bands, std::nullopt);
+  ToFixedPoint(m_bandOutput, m_coeffPlane);
+  Presmooth(m_coeffPlane, m_params.presmoothing, m_params.BianYuanTiQuYuZhi, m_edgePlane,
+            m_workPlanes);
+  if (!m_params.presmoothing.MakesDetail()) KeepDetail();
+  DecomposeFrame();
+  ReconstructFrame();
+  SuppressGradients(m_coeffPlane, {edges.EDGE_K, edges.EDGE_GradK, edges.EDGE_SMOOTH > 0},
+                    m_workPlanes);
+  ToGrey(m_coeffPlane, m_edgePlane, frame.dst);
+  GrayscaleStretch({m_bandOutput, frame.dst});
+  return true;
+}
+
+void CKSpeckleDenoiseFilterImpl::DecomposeFrame() {
+  const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
+  for (int level = 0; level < m_params.DwtLevels; ++level) {
+    SmoothLevel(level, /*maySharpen=*/!edges.DiffusesInversely(), nullptr);
+    ForwardTransform(Approximation(level), m_scratchPlane);
+    SuppressGradients(Approximation(level + 1),
+                      {edges.EdgeWltK[level], edges.EdgeWltGradK, edges.EdgeWltSmoothK > 0},
+                      m_workPlanes);
+  }
+}
+
+void CKSpeckleDenoiseFilterImpl::ReconstructFrame() {
+  const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
+  for (int level = m_params.DwtLevels - 1; level >= 0; --level) {
+    if (edges.DiffusesInversely()) {
+      DiffuseInversely(Approximation(level + 1),
+                       {.strength = m_params.sharpening.BianYuanZqXiShu[level],
+                        .power = edges.InvDiffuPowerOfGrad,
+                        .reach = level == 0 ? edges.InvDiffuDist : 1},
+                       m_workPlanes);
+    }
+    InverseTransform(Approximation(level), m_scratchPlane);
+  }
+}
+
+void CKSpeckleDenoiseFilterImpl::GrayscaleStretch(const SpeckleFrame& frame) {
+  const int cutOff = m_params.GrayCutOffValue;
+  if (!m_enableGrayscaleStretch || cutOff <= 0) return;
+  const CoarseHistogram reference = SampleHistogram(frame.src);
+  if (cutOff != m_lastSearch.cutOff || DiffersNoticeably(reference, m_lastSearch.reference)) {
+    m_lastSearch = {cutOff, reference, FindBlackLevel(frame.dst, reference, cutOff)};
+  }
+  Stretch(frame.dst, m_lastSearch.blackLevel, cutOff);
+}
+
+bool CKSpeckleDenoiseFilterImpl::EnsureBuffers(cv::Size size) {
+  const std::int64_t width = Padded(size.width);
+  const std::int64_t height = Padded(size.height);
+  if (width * height > std::numeric_limits<int>::max()) return false;
+  const cv::Size padded(width, height);
+  try {
+    m_bandOutput.create(size);
+    for (cv::Mat1s* plane : {&m_coeffPlane, &m_scratchPlane, &m_edgePlane}) plane->create(padded);
+    m_workPlanes.Reserve(padded);
+    return true;
+  } catch (const cv::Exception&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void CKSpeckleDenoiseFilterImpl::KeepDetail() {
+  if (m_params.diffusion.ZaoShengShuiPin1[0] > kDetailNoiseFloor) {
+    const int wholeGreys = TruncateTo<Fixed>(m_params.BianYuanTiQuYuZhi);
+    ExtractDetail(m_coeffPlane, cv::saturate_cast<Fixed>(wholeGreys * kFixedPerGrey), m_edgePlane);
+  } else {
+    m_edgePlane.setTo(0);
+  }
+}
+
+void CKSpeckleDenoiseFilterImpl::SmoothLevel(int level, bool maySharpen, const bool* cancel) {
+  const bool diffusesFirst = m_params.diffusion.DoSmoothIn;
+  const float gain = m_params.sharpening.BianYuanZqXiShu[level] + (level == 0 ? m_sharpenCoeff : 0);
+  for (int iteration = 0; iteration < m_params.diffusion.WtDieDaiCiShu[level]; ++iteration) {
+    CheckPoint(4, cancel);
+    if (diffusesFirst && DiffuseLevel(level, iteration)) CheckPoint(5, cancel);
+    if (maySharpen && iteration == 0 && gain >= kSmallestSharpening) {
+      Sharpen(Approximation(level), gain, m_params.sharpening.rules, m_sharpeningRows);
+    }
+    CheckPoint(6, cancel);
+    if (!diffusesFirst) DiffuseLevel(level, iteration);
+    CheckPoint(7, cancel);
+  }
+}
+
+// Returns whether the level is noisy enough to be diffused.
+bool CKSpeckleDenoiseFilterImpl::DiffuseLevel(int level, int iteration) {
+  const KSpeckleParameters::Diffusion& diffusion = m_params.diffusion;
+  const float noiseLevel = diffusion.ZaoShengShuiPin1[level];
+  if (!(noiseLevel > kDiffusionNoiseFloor)) return false;
+  if (level == 0) {
+    const float noiseLeft = iteration == 0 ? noiseLevel : noiseLevel / diffusion.QuZaoShuiPinScale;
+    DiffuseFinestLevel(m_coeffPlane, TableOf(level), noiseLeft, m_diffusionRows);
+  } else {
+    Diffuse(Approximation(level), TableOf(level), m_diffusionRows);
+  }
+  return true;
+}
+
+const InfluenceTable& CKSpeckleDenoiseFilterImpl::TableOf(int level) {
+  const KSpeckleParameters::Diffusion& diffusion = m_params.diffusion;
+  const bool clips = level == 0 || diffusion.QuZaoFangShi1 == "GXTX";
+  const Influence influence{clips ? Influence::Form::kClip : Influence::Form::kGaussian,
+                            diffusion.ZaoShengShuiPin1[level], diffusion.PinHuaQuanZhong1[level]};
+  LevelTable& table = m_diffusionTables[level];
+  if (table.builtFor != influence) {
+    Tabulate(influence, table.entries);
+    table.builtFor = influence;
+  }
+  return table.entries;
+}
+
+// The image of a level lies at the top left of the plane; level 0 is the whole plane.
+cv::Mat1s CKSpeckleDenoiseFilterImpl::Approximation(int level) const {
+  return m_coeffPlane(cv::Rect(0, 0, m_coeffPlane.cols >> level, m_coeffPlane.rows >> level));
+}
+
+}  // namespace qef

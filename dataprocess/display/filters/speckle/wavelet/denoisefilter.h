@@ -1,0 +1,98 @@
+// The wavelet speckle filter. It smooths the approximation image of every wavelet level with an
+// edge-preserving diffusion, sharpens along edges, and adds a little of the original texture back.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "speckle/wavelet/diffusion.h"
+#include "speckle/wavelet/parameters.h"
+#include "speckle/wavelet/stretch.h"
+#include "tovrand/tovrand.h"
+
+namespace qef {
+
+// Two images of one size, which may share their pixels.
+struct SpeckleFrame {
+  cv::Mat1b src;
+  cv::Mat1b dst;
+};
+
+class CKSpeckleDenoiseFilterIF {
+ public:
+  virtual ~CKSpeckleDenoiseFilterIF() = default;
+
+  // Stretches `dst` in place so that its histogram matches that of the unfiltered `src`.
+  virtual void GrayscaleStretch(const SpeckleFrame& frame) = 0;
+
+  // Filters and stretches a whole frame. False, with nothing written, for an empty frame or without
+  // memory.
+  virtual bool FilterFrame(const SpeckleFrame& frame) = 0;
+
+  // Filters a strip whose centre begins at `startColumn` of its frame, without the floating-point
+  // steps and the stretch. `sideOutput` receives the strip after hole filling and band removal.
+  // Fails as FilterFrame does, and once `cancel`, which may be null, points to true.
+  virtual bool FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput, int startColumn,
+                           const bool* cancel) = 0;
+
+  // A refused preset leaves the last one in force.
+  virtual void SetPreset(const std::string& preset) = 0;
+
+  // Knows "TDKSharpen", an index into the preset's EdgeEnhanceXiShu, and ignores other names.
+  virtual void SetParameter(const std::string& name, int value) = 0;
+};
+
+class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
+ public:
+  explicit CKSpeckleDenoiseFilterImpl(const Tovrand* source);
+
+  void GrayscaleStretch(const SpeckleFrame& frame) override;
+  bool FilterFrame(const SpeckleFrame& frame) override;
+  bool FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput, int startColumn,
+                   const bool* cancel) override;
+  void SetPreset(const std::string& preset) override;
+  void SetParameter(const std::string& name, int value) override;
+
+ private:
+  struct LevelTable {
+    std::optional<wavelet::Influence> builtFor;
+    wavelet::InfluenceTable entries{};
+  };
+
+  // The last search for a black level. It stands while the scene is steady, to avoid flicker.
+  struct BlackLevelSearch {
+    int cutOff = 0;
+    wavelet::CoarseHistogram reference{};
+    int blackLevel = 0;
+  };
+
+  bool EnsureBuffers(cv::Size size);
+  void RunBlockPipeline(const cv::Mat1b& src, int startColumn, const bool* cancel);
+  void KeepDetail();
+  void SmoothLevel(int level, bool maySharpen, const bool* cancel);
+  bool DiffuseLevel(int level, int iteration);
+  const wavelet::InfluenceTable& TableOf(int level);
+  void DecomposeFrame();
+  void ReconstructFrame();
+  cv::Mat1s Approximation(int level) const;
+
+  TovrandResReference m_res;
+  bool m_enableGrayscaleStretch;
+  KSpeckleParameters m_params;
+  float m_sharpenCoeff = 0;
+  std::array<LevelTable, KSpeckleParameters::kMaxLevels> m_diffusionTables;
+  BlackLevelSearch m_lastSearch;
+
+  cv::Mat1b m_bandOutput;  // the input after hole filling and band removal
+  cv::Mat1s m_coeffPlane;  // padded, so that every level halves evenly
+  cv::Mat1s m_scratchPlane;
+  cv::Mat1s m_edgePlane;  // the detail that is added back at the end
+  cv::Mat1s m_diffusionRows;
+  wavelet::SharpeningBuffers m_sharpeningRows;
+  wavelet::WaveletWorkPlanes m_workPlanes;
+};
+
+}  // namespace qef

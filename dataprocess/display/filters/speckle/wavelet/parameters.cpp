@@ -1,0 +1,168 @@
+#include "speckle/wavelet/parameters.h"
+
+#include <algorithm>
+
+#include "common/checks.h"
+#include "common/presetreader.h"
+
+namespace qef {
+namespace {
+
+constexpr char kGeneralSection[] = "KSpeckleFilter";
+constexpr char kBandSection[] = "BandRemove";
+constexpr int kMaxLevels = KSpeckleParameters::kMaxLevels;
+
+// Bounds on a frame's time, far beyond any useful preset.
+constexpr int kMaxIterations = 1000;
+constexpr float kMaxSigma = 682;  // pixels: a kernel of some 4095 taps
+
+class Reader : public PresetReader {
+ public:
+  Reader(const TovrandResReference& source, const std::string& presetSection)
+      : PresetReader(source, kGeneralSection, presetSection),
+        m_source(source),
+        m_presetSection(presetSection) {}
+
+  // The default's type decides how the general section is read; a preset's own may hold a decimal.
+  template <typename T>
+  float Real(const std::string& key, T builtIn) const {
+    return static_cast<float>(Qualified<double>(key, static_cast<float>(General(key, builtIn))));
+  }
+
+  template <typename T>
+  T Band(const std::string& key, T builtIn) const {
+    return m_source.GetValue(kBandSection, key, builtIn);
+  }
+
+  template <typename T>
+  std::vector<T> ListIn(const std::string& section, const std::string& key, int count,
+                        T builtIn) const {
+    std::vector<T> list;
+    m_source.GetParameter(section, key, list, std::vector<T>(count, builtIn));
+    return list;
+  }
+
+  template <typename T>
+  std::vector<T> PerLevel(const std::string& key, T builtIn) const {
+    return ListIn(m_presetSection, key, kMaxLevels, builtIn);
+  }
+
+ private:
+  const TovrandResReference& m_source;
+  std::string m_presetSection;
+};
+
+std::string ZoneWeightsKey(int zone) { return "QuZaoQuanZhong" + std::to_string(zone); }
+
+void Read(const Reader& reader, wavelet::BandRules& bands) {
+  bands.DoWtSoftQuZao = reader.Value("DoWtSoftQuZao", false);
+  bands.WtBufferOffset = reader.Band("WtBufferOffset", 0);
+  bands.ShenDuYuzhi = reader.ListIn(kBandSection, "ShenDuYuzhi", wavelet::kDepthZones, 0);
+  bands.ShenDuQuanZhong =
+      reader.ListIn(kBandSection, "ShenDuQuanZhong", wavelet::kDepthZones, 1.0f);
+  for (int zone = 0; zone < wavelet::kDepthZones; ++zone) {
+    bands.QuZaoQuanZhong[zone] =
+        reader.ListIn(kBandSection, ZoneWeightsKey(zone), wavelet::kBandRows, 1.0f);
+  }
+  bands.DoMaxJiShuWtSoftQuZao = reader.Band("DoMaxJiShuWtSoftQuZao", false);
+  bands.ZDoMaxJiShuWtSoftQuZao = reader.Band("ZDoMaxJiShuWtSoftQuZao", false);
+  bands.QuZaoDieDaiCiShu = reader.Band("QuZaoDieDaiCiShu", 0);
+  bands.QuZaoZuiDaQuanZhong = static_cast<float>(reader.Band("QuZaoZuiDaQuanZhong", 1.0));
+}
+
+void Read(const Reader& reader, KSpeckleParameters::Diffusion& diffusion) {
+  diffusion.ZaoShengShuiPin1 = reader.PerLevel("ZaoShengShuiPin1", 0.0f);
+  diffusion.PinHuaQuanZhong1 = reader.PerLevel("PinHuaQuanZhong1", 0.9f);
+  diffusion.WtDieDaiCiShu = reader.PerLevel("WtDieDaiCiShu", 1);
+  diffusion.QuZaoFangShi1 = reader.Qualified("QuZaoFangShi1", diffusion.QuZaoFangShi1);
+  diffusion.DoSmoothIn = reader.Value("DoSmoothIn", true);
+  diffusion.QuZaoShuiPinScale = reader.Real("QuZaoShuiPinScale", 10.0);
+}
+
+void Read(const Reader& reader, KSpeckleParameters::Sharpening& sharpening) {
+  sharpening.EdgeEnhanceXiShu = reader.ListIn(kGeneralSection, "EdgeEnhanceXiShu", 6, 0.0f);
+  sharpening.BianYuanZqXiShu = reader.PerLevel("BianYuanZqXiShu", 0.0f);
+  sharpening.rules.EdgeYuzhi = static_cast<float>(reader.Qualified("EdgeYuzhi", 1.0));
+  sharpening.rules.EdgeGuaiDian = reader.Value("EdgeGuaiDian", 255);
+  sharpening.EdgeEEFangshi = reader.Qualified("EdgeEEFangshi", sharpening.EdgeEEFangshi);
+  sharpening.rules.DoSameEnhance = reader.Value("DoSameEnhance", false);
+  sharpening.rules.EdgeTiQuYuzhi = reader.Value("EdgeTiQuYuzhi", 20);
+  sharpening.EdgeQuanZhong = reader.Real("EdgeQuanZhong", 1.41421);
+}
+
+void Read(const Reader& reader, wavelet::PresmoothingRules& presmoothing) {
+  presmoothing.SmoothGauss = reader.Real<int>("SmoothGauss", 0);
+  presmoothing.NoiseGauss = reader.Real<int>("NoiseGauss", 0);
+  presmoothing.NoiseAmp = reader.Real("NoiseAmp", 1.0);
+  presmoothing.NoiseDogWeight = reader.Real("NoiseDogWeight", 0.0);
+}
+
+void Read(const Reader& reader, KSpeckleParameters::EdgeBranch& edges) {
+  edges.EDGE_K = reader.Real<int>("EDGE_K", 0);
+  edges.EDGE_GradK = reader.Real("EDGE_GradK", 10.0);
+  edges.EDGE_SMOOTH = reader.Value("EDGE_SMOOTH", 2);
+  edges.EdgeWltK = reader.PerLevel("EdgeWltK", 0.0f);
+  edges.EdgeWltGradK = reader.Real("EdgeWltGradK", 10.0);
+  edges.EdgeWltSmoothK = reader.Value("EdgeWltSmoothK", 2);
+  edges.InvDiffuPowerOfGrad = reader.Real("InvDiffuPowerOfGrad", 0.47);
+  edges.InvDiffuEnhance = reader.Real("InvDiffuEnhance", 0.0);
+  edges.InvDiffuDist = reader.Value("InvDiffuDist", 2);
+}
+
+template <typename T>
+void CheckLength(const std::string& key, const std::vector<T>& list, int needed) {
+  if (std::ssize(list) < needed) {
+    Refuse(key, " has ", list.size(), " entries; it must have at least ", needed);
+  }
+}
+
+void Check(const wavelet::BandRules& bands) {
+  if (!bands.IsOn()) return;
+  CheckLength("ShenDuYuzhi", bands.ShenDuYuzhi, wavelet::kDepthZones);
+  if (!bands.DoMaxJiShuWtSoftQuZao) {
+    return CheckLength("ShenDuQuanZhong", bands.ShenDuQuanZhong, wavelet::kDepthZones);
+  }
+  for (int zone = 0; zone < wavelet::kDepthZones; ++zone) {
+    CheckLength(ZoneWeightsKey(zone), bands.QuZaoQuanZhong[zone], wavelet::kBandRows);
+  }
+}
+
+void Check(const KSpeckleParameters& params) {
+  Check(params.bands);
+  CheckLength("ZaoShengShuiPin1", params.diffusion.ZaoShengShuiPin1, kMaxLevels);
+  CheckLength("PinHuaQuanZhong1", params.diffusion.PinHuaQuanZhong1, kMaxLevels);
+  CheckLength("WtDieDaiCiShu", params.diffusion.WtDieDaiCiShu, params.DwtLevels);
+  CheckLength("BianYuanZqXiShu", params.sharpening.BianYuanZqXiShu, params.DwtLevels);
+  CheckLength("EdgeEnhanceXiShu", params.sharpening.EdgeEnhanceXiShu, 1);
+  CheckLength("EdgeWltK", params.edges.EdgeWltK, params.DwtLevels);
+  for (int level = 0; level < params.DwtLevels; ++level) {
+    AtMost("WtDieDaiCiShu", params.diffusion.WtDieDaiCiShu[level], kMaxIterations);
+  }
+  AtMost("SmoothGauss", params.presmoothing.SmoothGauss, kMaxSigma);
+  AtMost("NoiseGauss", params.presmoothing.NoiseGauss, kMaxSigma);
+  if (params.edges.DiffusesInversely()) AtLeast("InvDiffuDist", params.edges.InvDiffuDist, 0);
+}
+
+}  // namespace
+
+void KSpeckleParameters::Load(const TovrandResReference& source, const std::string& preset) {
+  const Reader reader(source, std::string(kGeneralSection) + ":" + preset);
+  holes.BlackHoleYuZhi = reader.Value("BlackHoleYuZhi", 0);
+  holes.DoBlackHoleRemove = reader.Value("DoBlackHoleRemove", true);
+  Read(reader, bands);
+  BianYuanTiQuYuZhi = static_cast<float>(reader.Qualified("BianYuanTiQuYuZhi", 3.0));
+  Read(reader, diffusion);
+  GrayCutOffValue = reader.Qualified("GrayCutOffValue", 0);
+  Read(reader, sharpening);
+  DwtLevels = std::clamp(reader.Value("DwtLevels", 4), 0, +kMaxLevels);
+  Read(reader, presmoothing);
+  Read(reader, edges);
+
+  if (sharpening.EdgeEEFangshi == "DC") {
+    for (float& gain : sharpening.BianYuanZqXiShu) gain /= 2;
+    GrayCutOffValue /= 2;
+  }
+  Check(*this);
+}
+
+}  // namespace qef
