@@ -4,6 +4,134 @@
 
 #include "qef/common.h"
 
+/* ---- Wavelet speckle filter ---------------------------------------------------------------------
+ *
+ * Fills dark holes, levels dark rows, then smooths and sharpens up to five wavelet levels of an
+ * 8-bit frame. Presets: section "KSpeckleFilter", overridden by "KSpeckleFilter:<preset>", and
+ * "BandRemove".
+ *
+ * Strips. With two or more threads a frame is cut into vertical strips, one for each thread (fewer
+ * if it is narrow), and each strip is filtered with `overlap` more columns on both sides. The
+ * threads start on first use, run at idle priority and live as long as the filter; a call returns
+ * when they are done. A strip that fails is logged under "Cat_10" and fails the frame. */
+
+typedef struct QEF_KSpeckle1Thread QEF_KSpeckle1Thread;
+
+/* Creates a filter that can use up to `nThreads` threads (at most 1024; below 1 counts as 1). It
+ * smooths nothing until a frame call brings a preset. The setting "K2SFilter" /
+ * "EnableGrayscaleStretch" is read now. */
+QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, Tovrand* source);
+
+/* Filters `width` x `height` pixels from `src` into `dst`, which may be the same buffer. Returns
+ * false, with `dst` untouched, for a null handle, an empty frame or a failed strip.
+ *
+ * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
+ * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
+ * effect. Strips cover `srcPitch` columns, not `width`: both buffers must then hold that many in
+ * every row, the last included, and `dstPitch` must be at least `srcPitch`. Choose a multiple of 8
+ * for `overlap`; 32 hides the seams of four levels.
+ *
+ * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
+ * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list is logged and takes its
+ * last entry. Otherwise both are ignored. Only the grey-scale stretch depends on earlier frames: it
+ * keeps its black level while the scene is steady. */
+QEF_API bool QEF_KSpeckle1Thread_doFilterFrame(QEF_KSpeckle1Thread* handle, const uint8_t* src,
+                                               uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
+                                               int32_t width, int32_t height, int32_t nThreads,
+                                               int32_t overlap, int32_t presetChanged,
+                                               const char* preset, int32_t sharpenIndex);
+
+/* Ends the filter's threads and frees it. */
+QEF_API void QEF_KSpeckle1Thread_Delete(QEF_KSpeckle1Thread* handle);
+
+/* ---- Imported speckle filter --------------------------------------------------------------------
+ *
+ * Runs the speckle filter of the platform's image library, whole or in strips as above. Presets,
+ * geometry, zoom and option are that filter's; described here is the one in libqef_platform, an
+ * edge-preserving diffusion that scales itself to the speckle that it measures. Depth runs down the
+ * rows. Presets: section "KspeckleSRIParam", overridden by "KspeckleSRIParam:<preset>". */
+
+typedef struct QEF_KSpeckleNcd QEF_KSpeckleNcd;
+
+/* Creates a filter that can use up to `nThreads` threads (at most 1024; below 1 counts as 1). It
+ * works with its defaults until a frame call brings a preset. */
+QEF_API QEF_KSpeckleNcd* QEF_KSpeckleNcd_CreateFilter(int32_t nThreads, Tovrand* source);
+
+/* Filters one packed 8-bit frame from `src` into `dst`, which may be the same buffer. Returns
+ * false, with `dst` untouched, for a null handle or a failed strip. `nThreads` is limited to the
+ * creator's; below 2 the frame is filtered whole on the caller's thread. All strips are filtered
+ * for the strongest speckle among them, and an `overlap` of two columns for each iteration (24 by
+ * default) leaves no seam. With `presetChanged` other than 0, `preset` is loaded first. `option`
+ * adds that many iterations to the preset's, limited to 0 .. 16. Note the lower-case s. */
+QEF_API bool QEF_KspeckleNcd_doFilterFrame(QEF_KSpeckleNcd* handle, const uint8_t* src,
+                                           uint8_t* dst, int32_t width, int32_t height,
+                                           int32_t nThreads, int32_t overlap, int32_t presetChanged,
+                                           const char* preset, int32_t option);
+
+/* Describes the pixel grid, so that the smoothing reaches equally far in all directions of the
+ * tissue. Rows are `rowSpacing` mm apart, and columns `columnSpacing` mm, or radians in a sector,
+ * whose first row lies `startDepth` mm below a probe face of `probeRadius` mm. Until this is
+ * called, and with values that describe no grid, pixels count as square. Returns 0, or -1 for a
+ * null handle or a failure. */
+QEF_API int32_t QEF_KSpeckleNcd_SetGeometry(QEF_KSpeckleNcd* handle, bool isSector,
+                                            float rowSpacing, float columnSpacing, float startDepth,
+                                            float probeRadius);
+
+/* A zoomed frame has coarser speckle and gets twice the iterations, unless the zoomed region is
+ * scanned anew (`isRescanned`). Returns 0, or -1 for a null handle or a failure. */
+QEF_API int32_t QEF_KSpeckleNcd_SetZoom(QEF_KSpeckleNcd* handle, bool isZoomed, bool isRescanned);
+
+/* Ends the filter's threads and frees it. */
+QEF_API void QEF_KSpeckleNcd_Delete(QEF_KSpeckleNcd* handle);
+
+/* ---- Plug-in speckle filter ---------------------------------------------------------------------
+ *
+ * Hands frames to the plug-in "FilterPlugin.dll", which on this system is FilterPlugin.so beside
+ * the libraries. Get its manager, create an instance, set it up if you wish, filter, and release
+ * the instance. All calls but the first return the plug-in's own result, or 0 after a report. The
+ * plug-in described here is the one that comes with the library: an adaptive local-statistics
+ * filter whose operations return 1. Depth runs down the rows. */
+
+#ifdef __cplusplus
+class FilterInstanceManager;
+class FilterInstance;
+#else
+typedef struct FilterInstanceManager FilterInstanceManager;
+typedef struct FilterInstance FilterInstance;
+#endif
+
+/* Loads the plug-in, once for the process, and stores its manager unless `manager` is null. The
+ * manager is never freed, and any thread may ask for it and use it. Returns 0; or -2, with nothing
+ * stored, if the plug-in is missing, lacks an entry point or offers another interface. A missing
+ * plug-in is looked for again by the next call. */
+QEF_API int32_t QEF_KSpeckle2_CreateFilterInstanceManager(FilterInstanceManager** manager);
+
+/* Creates an instance with preset 1 and square pixels, and stores it unless `instance` is null. */
+QEF_API int32_t QEF_KSpeckle2_CreateFilterInstance(FilterInstanceManager* manager,
+                                                   FilterInstance** instance);
+
+/* Frees an instance; accepts null for it. */
+QEF_API int32_t QEF_KSpeckle2_ReleaseFilterInstance(FilterInstanceManager* manager,
+                                                    FilterInstance* instance);
+
+/* Chooses the smoothing: 0 light, 1 medium, 2 strong. */
+QEF_API int32_t QEF_KSpeckle2_setPreset(FilterInstance* instance, int32_t preset);
+
+/* Says that frames show `width` x `depth` mm, so that the filter's window is square in the tissue.
+ */
+QEF_API int32_t QEF_KSpeckle2_setParallelGeometry(FilterInstance* instance, float width,
+                                                  float depth);
+
+/* The same for frames whose columns fan out over `angle` radians, and whose rows run from
+ * `startRadius` to `endRadius` mm from the apex. The last geometry set holds. */
+QEF_API int32_t QEF_KSpeckle2_setSectorGeometry(FilterInstance* instance, float angle,
+                                                float startRadius, float endRadius);
+
+/* Filters one packed 8-bit frame from `src` into `dst`, which may be the same buffer. No frame
+ * depends on an earlier one. */
+QEF_API int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* src, uint8_t* dst,
+                                     int32_t width, int32_t height);
+
 /* ---- Frame fusion -------------------------------------------------------------------------------
  *
  * Spatial compounding: weights up to nine 8-bit sub-frames of one region, each acquired at its own

@@ -1,0 +1,55 @@
+#include "common/checks.h"
+#include "common/guard.h"
+#include "qef/speckle.h"
+#include "speckle/plugin/pluginhost.h"
+
+using namespace qef;
+
+namespace {
+
+FilterPluginHost g_pluginHost("FilterPlugin.dll");
+
+}  // namespace
+
+int32_t QEF_KSpeckle2_CreateFilterInstanceManager(FilterInstanceManager** manager) {
+  return Guarded(FilterPluginHost::kUnavailable,
+                 [&] { return g_pluginHost.LoadFilterPlugin(manager); });
+}
+
+int32_t QEF_KSpeckle2_CreateFilterInstance(FilterInstanceManager* manager,
+                                           FilterInstance** instance) {
+  return Guarded(0, [&] {
+    FilterInstance* created = nullptr;
+    const int32_t result = NotNull("manager", manager)->CreateFilterInstance(&created);
+    if (instance != nullptr) *instance = created;
+    return result;
+  });
+}
+
+int32_t QEF_KSpeckle2_ReleaseFilterInstance(FilterInstanceManager* manager,
+                                            FilterInstance* instance) {
+  return Guarded(0, [&] { return NotNull("manager", manager)->ReleaseFilterInstance(&instance); });
+}
+
+int32_t QEF_KSpeckle2_setPreset(FilterInstance* instance, int32_t preset) {
+  return Guarded(0, [&] { return NotNull("instance", instance)->setPreset(preset); });
+}
+
+int32_t QEF_KSpeckle2_setParallelGeometry(FilterInstance* instance, float width, float depth) {
+  return Guarded(0,
+                 [&] { return NotNull("instance", instance)->setParallelGeometry(width, depth); });
+}
+
+int32_t QEF_KSpeckle2_setSectorGeometry(FilterInstance* instance, float angle, float startRadius,
+                                        float endRadius) {
+  return Guarded(0, [&] {
+    return NotNull("instance", instance)->setSectorGeometry(angle, startRadius, endRadius);
+  });
+}
+
+int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* src, uint8_t* dst,
+                             int32_t width, int32_t height) {
+  return Guarded(0, [&] {
+    return NotNull("instance", instance)->filter(src, dst, width, height, /*rowGap=*/0);
+  });
+}

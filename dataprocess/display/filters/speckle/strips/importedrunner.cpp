@@ -1,0 +1,83 @@
+#include "speckle/strips/importedrunner.h"
+
+#include <algorithm>
+
+namespace qef {
+namespace {
+
+constexpr int kWidthStep = 3;
+
+}  // namespace
+
+ncd::KelvoFilter::KelvoFilter(Tovrand* source, const bool* cancel)
+    : FilterProxy(cancel), m_instance(fex::CKspeckle::Create(source)) {}
+
+ncd::KelvoFilter& ncd::KelvoFilter::StartingOver(int option) {
+  m_mode = Mode::kFirstPass;
+  m_option = option;
+  return *this;
+}
+
+bool ncd::KelvoFilter::Execute(const cv::Mat1b& input, cv::Mat1b output) {
+  if (m_mode == Mode::kSecondPass) return m_instance->SecondStripPass(output.data, CancelFlag());
+  input.copyTo(m_packedInput);
+  return m_instance->FirstStripPass(m_packedInput.data, input.cols, input.rows, CancelFlag(),
+                                    m_option);
+}
+
+KSpeckleNcdFilter::KSpeckleNcdFilter(int nThreads, Tovrand* source) : m_crew(nThreads) {
+  for (int slot = 0; slot < m_crew.Slots(); ++slot) m_jobs.emplace_back(source, &m_cancelFlag);
+}
+
+void KSpeckleNcdFilter::SetGeometry(bool isSector, float rowSpacing, float columnSpacing,
+                                    float startDepth, float probeRadius) {
+  for (ncd::KelvoFilter& job : m_jobs) {
+    job.Instance().SetGeometry(isSector, rowSpacing, columnSpacing, startDepth, probeRadius);
+  }
+}
+
+void KSpeckleNcdFilter::SetZoom(bool isZoomed, bool isRescanned) {
+  for (ncd::KelvoFilter& job : m_jobs) job.Instance().SetZoom(isZoomed, isRescanned);
+}
+
+bool KSpeckleNcdFilter::doFilterFrame(const Request& request) {
+  if (request.newPreset != nullptr) LoadPreset(*request.newPreset);
+  if (UsesStrips(request.nThreads)) return FilterStrips(request);
+  m_jobs.front().Instance().FilterFrame(request.src.data, request.dst.data, request.src.cols,
+                                        request.src.rows, request.option);
+  return true;
+}
+
+void KSpeckleNcdFilter::LoadPreset(const std::string& preset) {
+  for (ncd::KelvoFilter& job : m_jobs) {
+    job.Instance().LoadParameters(preset.c_str(), "KspeckleSRIParam");
+  }
+}
+
+bool KSpeckleNcdFilter::FilterStrips(const Request& request) {
+  m_crew.Prepare(request.src, request.nThreads, request.overlap, kWidthStep,
+                 [&](int slot, const BlockRect&) -> FilterProxy& {
+                   return m_jobs[slot].StartingOver(request.option);
+                 });
+  if (!m_crew.Run()) return false;
+
+  ShareStripValue();
+  for (ncd::KelvoFilter& job : m_jobs) job.SetMode(ncd::KelvoFilter::Mode::kSecondPass);
+  if (!m_crew.Run()) return false;
+
+  m_crew.Paste(request.dst);
+  m_jobs.front().Instance().FinishFrame(request.dst.data, request.dst.cols, request.dst.rows);
+  return true;
+}
+
+// All strips filter with the largest value, or seams would show. Instances without a strip in this
+// frame have no say: theirs is an earlier frame's.
+void KSpeckleNcdFilter::ShareStripValue() {
+  float largest = m_jobs.front().Instance().GetStripValue();
+  for (std::size_t i = 1; i < m_crew.Strips().size(); ++i) {
+    largest = std::max(largest, m_jobs[i].Instance().GetStripValue());
+  }
+  for (ncd::KelvoFilter& job : m_jobs) job.Instance().SetStripValue(largest);
+}
+
+}  // namespace qef

@@ -1,0 +1,61 @@
+#include "speckle/strips/waveletrunner.h"
+
+namespace qef {
+namespace {
+
+// Strips that start at multiples of 8 share the frame's sampling grid down to the fourth level.
+constexpr int kWidthStep = 8;
+
+}  // namespace
+
+KelvoFilter& KelvoFilter::StartingAt(int column) {
+  m_startColumn = column;
+  return *this;
+}
+
+bool KelvoFilter::Execute(const cv::Mat1b& input, cv::Mat1b output) {
+  m_sideOutput.create(input.size());
+  return m_filter.FilterBlock({input, output}, m_sideOutput, m_startColumn, CancelFlag());
+}
+
+KSpeckle1ThreadFilter::KSpeckle1ThreadFilter(int nThreads, const Tovrand* source)
+    : m_crew(nThreads) {
+  for (int slot = 0; slot < m_crew.Slots(); ++slot) m_jobs.emplace_back(source, &m_cancelFlag);
+}
+
+bool KSpeckle1ThreadFilter::doFilterFrame(const Request& request) {
+  if (request.newPreset != nullptr) LoadPreset(*request.newPreset);
+  if (UsesStrips(request.nThreads)) return FilterStrips(request);
+  return m_jobs.front().Filter().FilterFrame(request.frame);
+}
+
+void KSpeckle1ThreadFilter::LoadPreset(const Preset& preset) {
+  for (KelvoFilter& job : m_jobs) {
+    job.Filter().SetPreset(preset.name);
+    job.Filter().SetParameter("TDKSharpen", preset.sharpenIndex);
+  }
+}
+
+bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
+  const SpeckleFrame& frame = request.frame;
+  m_crew.Prepare(frame.src, request.nThreads, request.overlap, kWidthStep,
+                 [&](int slot, const BlockRect& strip) -> FilterProxy& {
+                   return m_jobs[slot].StartingAt(strip.start);
+                 });
+  if (!m_crew.Run()) return false;
+
+  AssembleSideFrame(frame.src.size());
+  m_crew.Paste(frame.dst);
+  m_jobs.front().Filter().GrayscaleStretch(
+      {m_sideFrame.colRange(0, request.width), frame.dst.colRange(0, request.width)});
+  return true;
+}
+
+void KSpeckle1ThreadFilter::AssembleSideFrame(cv::Size size) {
+  m_sideFrame.create(size);
+  for (std::size_t i = 0; i < m_crew.Strips().size(); ++i) {
+    PasteCentre(m_jobs[i].SideOutput(), m_crew.Strips()[i], m_sideFrame);
+  }
+}
+
+}  // namespace qef
