@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+
+#include "phantoms/bmode.h"
+#include "phantoms/despeckle.h"
+#include "phantoms/measures.h"
+#include "speckle/wavelet/denoisefilter.h"
+#include "speckle/wavelet/lifting.h"
+#include "tests/speckle/slowwavelet.h"
+#include "tests/support/logcapture.h"
+
+namespace qef::test {
+namespace {
+
+using host::kWaveletPreset;
+using host::kWaveletSection;
+using host::WaveletDespeckled;
+using testing::ElementsAre;
+
+// Three levels of two iterations, with sharpening on the first two.
+cv::Mat1b SlowFilter(const cv::Mat1b& src, bool diffusesFirst,
+                     wavelet::Influence::Form coarseForm) {
+  constexpr float kNoise[] = {32, 20, 1};
+  constexpr float kGain[] = {0.25f + 0.5f, 0.4f, 0.09f};
+  cv::Mat1b padded;
+  cv::copyMakeBorder(src, padded, 0, -src.rows & 31, 0, -src.cols & 31, cv::BORDER_REPLICATE);
+  cv::Mat1s plane;
+  padded.convertTo(plane, CV_16S, 4);
+  const cv::Mat1s detail = slow::Detail(plane, 12);
+  const auto regionOf = [&](int level) {
+    return plane(cv::Rect(0, 0, plane.cols >> level, plane.rows >> level));
+  };
+
+  for (int level = 0; level < 3; ++level) {
+    wavelet::InfluenceTable table;
+    wavelet::Tabulate(
+        {level == 0 ? wavelet::Influence::Form::kClip : coarseForm, kNoise[level], 0.9f}, table);
+    cv::Mat1s region = regionOf(level).clone();
+    if (level < 2) {
+      if (!diffusesFirst) region = slow::Sharpen(region, kGain[level], {1, false, 20, 255});
+      region = slow::Diffuse(region, table, level == 0 ? 128 : 0);
+      if (diffusesFirst) region = slow::Sharpen(region, kGain[level], {1, false, 20, 255});
+      region = slow::Diffuse(region, table, level == 0 ? 12 : 0);
+    }
+    slow::Forward(region).copyTo(regionOf(level));
+  }
+  for (int level = 2; level >= 0; --level)
+    wavelet::InverseTransform(regionOf(level), plane.clone());
+
+  cv::Mat1b dst(src.size());
+  for (int y = 0; y < dst.rows; ++y) {
+    for (int x = 0; x < dst.cols; ++x) {
+      dst(y, x) = std::clamp((plane(y, x) + detail(y, x)) >> 2, 0, 255);
+    }
+  }
+  return dst;
+}
+
+TEST(WaveletFilter, BothPipelinesAreExactFrameAfterFrame) {
+  host::Presets presets(kWaveletSection, {{"ZaoShengShuiPin1", "32,20,1,9,9"},
+                                          {"WtDieDaiCiShu", "2,2,2"},
+                                          {"BianYuanZqXiShu", "0.5,0.8,0.18"},
+                                          {"EdgeEEFangshi", "DC"}});
+  presets.Set("KSpeckleFilter", {{"DwtLevels", "3"}, {"EdgeEnhanceXiShu", "0,0.5,2"}});
+  CKSpeckleDenoiseFilterImpl filter(presets);
+  for (const bool plain : {true, false}) {
+    presets.Set(kWaveletSection, {{"DoSmoothIn", plain ? "true" : "false"},
+                                  {"QuZaoFangShi1", plain ? "GXYX" : "GXTX"}});
+    filter.SetPreset(kWaveletPreset);
+    filter.SetParameter("TDKSharpen", 1);
+    for (const cv::Size size : {cv::Size(100, 50), {1, 1}, {33, 64}}) {
+      const cv::Mat1b src = WithRowGaps(RandomFrame(size, 2, 60, 200), 3);
+      const cv::Mat1b expected =
+          SlowFilter(src.clone(), plain,
+                     plain ? wavelet::Influence::Form::kGaussian : wavelet::Influence::Form::kClip);
+      const cv::Mat1b block(size), side(size);
+      EXPECT_TRUE(filter.FilterBlock({src, block}, side, 0, nullptr));
+      EXPECT_TRUE(Matches(block, expected)) << size;
+      EXPECT_TRUE(Matches(side, src));
+      EXPECT_TRUE(filter.FilterFrame({src, src}));
+      EXPECT_TRUE(Matches(src, expected)) << size;
+    }
+  }
+}
+
+TEST(WaveletFilter, SmoothsSpeckleAndKeepsTheMean) {
+  const cv::Mat1b src = phantom::UniformSpeckle({256, 192}, 1);
+  const cv::Mat1b dst = WaveletDespeckled(host::SmoothingPresets(), src);
+  EXPECT_LT(phantom::StandardDeviation(dst), 0.7 * phantom::StandardDeviation(src));
+  EXPECT_NEAR(phantom::Mean(dst), phantom::Mean(src), 2);
+}
+
+TEST(WaveletFilter, WholeFramesTakeTheEdgeBranchOnTheApproximation) {
+  const host::Presets presets(kWaveletSection, {{"DwtLevels", "1"},
+                                                {"SmoothGauss", "0.8"},
+                                                {"EdgeWltK", "0.5"},
+                                                {"EdgeWltGradK", "4"},
+                                                {"InvDiffuEnhance", "0.5"},
+                                                {"BianYuanZqXiShu", "0.3"},
+                                                {"EDGE_K", "-0.7"},
+                                                {"EDGE_SMOOTH", "0"}});
+  const cv::Mat1b src = RandomFrame({64, 32}, 3);
+  cv::Mat1s plane;
+  src.convertTo(plane, CV_16S, 4);
+  const cv::Mat1s noDetail = cv::Mat1s::zeros(src.size());
+  const cv::Mat1s approximation = plane(cv::Rect(0, 0, 32, 16));
+  wavelet::WaveletWorkPlanes work;
+  work.Reserve(src.size());
+  Presmooth(plane, {.SmoothGauss = 0.8f}, 0, noDetail, work);
+  slow::Forward(plane).copyTo(plane);
+  SuppressGradients(approximation, {0.5f, 4, true}, work);
+  DiffuseInversely(approximation, {0.3f, 0.47f, 2}, work);
+  wavelet::InverseTransform(plane, plane.clone());
+  SuppressGradients(plane, {-0.7f, 10, false}, work);
+  const cv::Mat1b expected(src.size());
+  wavelet::ToGrey(plane, noDetail, expected);
+  EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected));
+}
+
+TEST(WaveletFilter, StretchNeedsItsSettingAndHoldsItsLevelWhileTheSceneIsSteady) {
+  host::Presets presets;
+  presets.Set(kWaveletSection, "GrayCutOffValue", "20");
+  const cv::Mat1b image = RandomFrame({300, 300}, 1, 40, 70);
+  EXPECT_TRUE(Matches(WaveletDespeckled(presets, image), image));
+
+  const host::ScopedSetting stretch("K2SFilter", "EnableGrayscaleStretch", "true");
+  CKSpeckleDenoiseFilterImpl filter(presets);
+  filter.SetPreset(kWaveletPreset);
+  const auto stretched = [](const cv::Mat1b& src, int blackLevel) {
+    cv::Mat1b dst = src.clone();
+    wavelet::Stretch(dst, blackLevel, 20);
+    return dst;
+  };
+  const auto matched = [&](const cv::Mat1b& src, const cv::Mat1b& reference) {
+    cv::Mat1b dst = src.clone();
+    filter.GrayscaleStretch({reference, dst});
+    return dst;
+  };
+  EXPECT_TRUE(Matches(matched(image, stretched(image, 1)), stretched(image, 1)));
+  EXPECT_TRUE(Matches(matched(image + 5, stretched(image, 1)), stretched(image + 5, 1)));
+  EXPECT_TRUE(Matches(matched(image, stretched(image, 19)), stretched(image, 17)));
+}
+
+TEST(WaveletFilter, SharpeningIndexOutsideTheListTakesTheLastEntry) {
+  const host::Presets presets("KSpeckleFilter", {{"EdgeEnhanceXiShu", "0,0.5,2"}});
+  const cv::Mat1b src = RandomFrame({40, 20}, 4);
+  LogCapture log;
+  EXPECT_TRUE(
+      Matches(WaveletDespeckled(presets, src, 1, 0, -1), WaveletDespeckled(presets, src, 1, 0, 2)));
+  EXPECT_THAT(log.TakeErrors(),
+              ElementsAre("CKSpeckleDenoiseFilter: TDKSharpen index out of EdgeEnhanceXiShu "
+                          "definition, changed from -1 to 2."));
+}
+
+TEST(WaveletFilter, CancelledBlockWritesNothing) {
+  const host::Presets presets;
+  const cv::Mat1b dst(8, 8, 7);
+  const bool cancel = true;
+  LogCapture log;
+  EXPECT_FALSE(CKSpeckleDenoiseFilterImpl(presets).FilterBlock({RandomFrame({8, 8}, 1), dst}, dst,
+                                                               0, &cancel));
+  EXPECT_THAT(log.TakeInfos(), ElementsAre("Cat_10: Cancel 1"));
+  EXPECT_TRUE(Matches(dst, cv::Mat1b(8, 8, 7)));
+}
+
+TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
+  const host::ScopedSetting stretch("K2SFilter", "EnableGrayscaleStretch", "true");
+  host::Presets presets = host::SmoothingPresets();
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(1, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b src = RandomFrame({40, 20}, 5);
+  cv::Mat1b dst(src.size());
+  const auto run = [&](const char* preset) {
+    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 40, 40, 40, 20, 1, 0,
+                                             preset != nullptr, preset, 0);
+  };
+  ASSERT_TRUE(run(kWaveletPreset));
+  const cv::Mat1b expected = dst.clone();
+
+  LogCapture log;
+  const std::pair<const char*, const char*> cases[] = {
+      {"ZaoShengShuiPin1", "9,9"}, {"PinHuaQuanZhong1", "1"}, {"WtDieDaiCiShu", "1,1,1,2000000000"},
+      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"SmoothGauss", "1e9"},
+      {"GrayCutOffValue", "255"}};
+  for (const auto& [key, value] : cases) {
+    presets.Set(std::string("KSpeckleFilter:") + key, key, value);
+    EXPECT_FALSE(run(key));
+    EXPECT_TRUE(log.Refused(key));
+    EXPECT_TRUE(Matches(dst, expected));
+    EXPECT_TRUE(run(nullptr));
+    EXPECT_TRUE(Matches(dst, expected));
+  }
+}
+
+}  // namespace
+}  // namespace qef::test

@@ -1,0 +1,178 @@
+#include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
+
+#include "speckle/wavelet/bandremoval.h"
+#include "speckle/wavelet/edgebranch.h"
+#include "speckle/wavelet/holefilling.h"
+#include "speckle/wavelet/lifting.h"
+#include "speckle/wavelet/stretch.h"
+#include "tests/speckle/slowwavelet.h"
+
+namespace qef::test {
+namespace {
+
+using namespace wavelet;
+
+const cv::Size kRegions[] = {{2, 2}, {6, 4}, {32, 2}, {64, 32}, {96, 10}};
+
+// A part of a wider plane, as the regions of the coarser levels are.
+cv::Mat1s RandomRegion(cv::Size size, int lowest = 0, int highest = kFixedWhite) {
+  cv::Mat1s region(size);
+  cv::RNG(size.area()).fill(region, cv::RNG::UNIFORM, lowest, highest + 1);
+  return WithRowGaps(region, 5);
+}
+
+TEST(WaveletKernels, TransformIsExactAndRestoresAnyRegion) {
+  cv::Mat1s scratch(32, 96);
+  for (const cv::Size size : kRegions) {
+    const cv::Mat1s original = RandomRegion(size, -32768, 32767);
+    const cv::Mat1s region = WithRowGaps(original, 3);
+    ForwardTransform(region, scratch);
+    EXPECT_TRUE(Matches(region, slow::Forward(original))) << size;
+    InverseTransform(region, scratch);
+    EXPECT_TRUE(Matches(region, original)) << size;
+  }
+}
+
+TEST(WaveletKernels, TablesHoldTheInfluenceFunctions) {
+  InfluenceTable table;
+  Tabulate({Influence::Form::kClip, 10, 1}, table);
+  EXPECT_EQ(table[2048 + 100], 331775);
+  EXPECT_EQ(table[2048 + 10], 86015);
+  EXPECT_EQ(table[2048], 4095);
+  Tabulate({Influence::Form::kGaussian, 10, 0.5f}, table);
+  EXPECT_NEAR(table[2048 - 40], 0.5 * std::exp(-0.5) * 8192 * -40 + 4095, 1);
+}
+
+TEST(WaveletKernels, DiffusionIsExactAlsoBeyondItsTable) {
+  InfluenceTable table;
+  cv::Mat1s ring;
+  for (const auto& [noise, highest] : {std::pair{20, 1020}, {1000, 9000}}) {
+    Tabulate({Influence::Form::kClip, static_cast<float>(noise), 0.9f}, table);
+    for (const cv::Size size : kRegions) {
+      const cv::Mat1s region = RandomRegion(size, 0, highest);
+      const cv::Mat1s coarse = slow::Diffuse(region, table);
+      Diffuse(region, table, ring);
+      EXPECT_TRUE(Matches(region, coarse)) << size;
+      DiffuseFinestLevel(region, table, noise, ring);
+      EXPECT_TRUE(Matches(region, slow::Diffuse(coarse, table, 4 * noise))) << size;
+    }
+  }
+}
+
+TEST(WaveletKernels, SharpeningIsExact) {
+  const std::pair<float, SharpeningRules> cases[] = {{0.5f, {1, false, 20, 255}},
+                                                     {2.3f, {9, true, 400, 100}},
+                                                     {40, {0, false, 3, 255}},
+                                                     {1, {30, false, 0, 300}}};
+  SharpeningBuffers buffers;
+  for (const auto& [gain, rules] : cases) {
+    for (const cv::Size size : kRegions) {
+      for (const int highest : {6, 1100}) {  // small values tie often
+        const cv::Mat1s region = RandomRegion(size, -2, highest);
+        const cv::Mat1s expected = slow::Sharpen(region, gain, rules);
+        Sharpen(region, gain, rules, buffers);
+        EXPECT_TRUE(Matches(region, expected)) << size << " gain " << gain;
+      }
+    }
+  }
+  const cv::Mat1s tooWide = RandomRegion({4096, 2});
+  Sharpen(tooWide, 1, {}, buffers);
+  EXPECT_TRUE(Matches(tooWide, RandomRegion({4096, 2})));
+}
+
+TEST(WaveletKernels, HolesAreFilledByFourOrEightNeighbours) {
+  const auto filled = [](std::initializer_list<uchar> greys, bool byFour) {
+    cv::Mat1b dst(3, 3);
+    FillHoles(cv::Mat1b({3, 3}, greys), {10, byFour}, dst);
+    return dst(1, 1);
+  };
+  EXPECT_EQ(filled({0, 40, 0, 40, 20, 40, 0, 30, 0}, true), 20);
+  EXPECT_EQ(filled({0, 40, 0, 40, 20, 40, 0, 41, 0}, true), 40);
+  EXPECT_EQ(filled({90, 60, 90, 50, 10, 54, 90, 60, 90}, false), 56);
+  EXPECT_EQ(filled({20, 60, 90, 50, 10, 54, 90, 60, 90}, false), 40);
+  EXPECT_EQ(filled({20, 60, 20, 50, 10, 54, 90, 60, 90}, false), 10);
+}
+
+TEST(WaveletKernels, BandsAreLevelledByDepthZone) {
+  BandRules rules{true, 1, 2, {2, 4, 6}, false, {0.5f, 0.75f, 1}, {}, false, 1.75f};
+  const auto levelled = [&](std::optional<int> stripStart) {
+    cv::Mat1b image(5, 8, 200);
+    image.row(2) = 50;
+    RemoveBands(image, rules, stripStart);
+    return std::vector<int>{image(2, 1), image(2, 2), image(2, 4), image(2, 7), image(3, 0)};
+  };
+  using testing::ElementsAre;
+  rules.QuZaoZuiDaQuanZhong = 2;
+  EXPECT_THAT(levelled(std::nullopt), ElementsAre(100, 87, 50, 50, 200));  // 2.5 capped, 1.75, 1
+  EXPECT_THAT(levelled(2), ElementsAre(87, 50, 50, 50, 200));
+
+  rules.DoMaxJiShuWtSoftQuZao = true;
+  rules.QuZaoQuanZhong = {{{0.125f, 0, 0.75f, 0, 0.125f}, {0, 1, 0, 0, 0}, {0, 0, 0.5f, 0, 0}}};
+  EXPECT_THAT(levelled(2), ElementsAre(87, 100, 50, 50, 200));
+  rules.ZDoMaxJiShuWtSoftQuZao = true;
+  EXPECT_THAT(levelled(2), ElementsAre(87, 200, 25, 50, 200));
+
+  rules.WtBufferOffset = 0;
+  EXPECT_THAT(levelled(2), ElementsAre(50, 50, 50, 50, 200));
+}
+
+cv::Mat1d Filtered(const cv::Mat1d& plane, const cv::Mat1d& kernel) {
+  cv::Mat1d result;
+  cv::filter2D(plane, result, -1, kernel, {-1, -1}, 0, cv::BORDER_REPLICATE);
+  return result;
+}
+
+TEST(WaveletKernels, EdgeBranchFollowsItsFormulas) {
+  const cv::Size size(24, 16);
+  const cv::Mat1d values = RandomRegion(size);
+  const cv::Mat1d sobel({3, 3}, {-1, 0, 1, -2, 0, 2, -1, 0, 1});
+  cv::Mat1d gradient;
+  cv::magnitude(Filtered(values, sobel / 8), Filtered(values, sobel.t() / 8), gradient);
+  gradient = Filtered(gradient, cv::Mat1d({3, 3}, {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0}));
+  WaveletWorkPlanes work;
+  work.Reserve({64, 32});
+
+  cv::Mat1s region = RandomRegion(size);
+  SuppressGradients(region, {0.5f, 10, true}, work);
+  const cv::Mat1d slope = 0.5 * gradient;
+  const cv::Mat1d knees = slope.mul(slope) / (40.001 * 40.001);
+  EXPECT_TRUE(Matches(cv::Mat1d(region), values - slope.mul(knees / (knees + 1)), 0.51));
+
+  region = RandomRegion(size);
+  DiffuseInversely(region, {0.3f, -2, 2}, work);
+  cv::Mat1d laplacian = cv::Mat1d::zeros(5, 5);
+  laplacian(0, 2) = laplacian(4, 2) = laplacian(2, 0) = laplacian(2, 4) = 1;
+  laplacian(2, 2) = -4;
+  const cv::Mat1d unit = gradient / cv::norm(gradient, cv::NORM_INF);
+  EXPECT_TRUE(Matches(cv::Mat1d(region),
+                      values - 0.3 * Filtered(values, laplacian).mul(unit.mul(unit)), 0.51));
+
+  region = RandomRegion(size);
+  const cv::Mat1s detail(size);
+  Presmooth(region, {0.6f, 1.5f, 0.5f, 2}, 50, detail, work);
+  const auto blurred = [&](int taps, double sigma) {
+    return Filtered(values,
+                    cv::getGaussianKernel(taps, sigma) * cv::getGaussianKernel(taps, sigma).t());
+  };
+  const cv::Mat difference =
+      0.5 * (values - blurred(9, 1.5)) + 2 * (blurred(3, 0.6) - blurred(9, 1.5));
+  EXPECT_TRUE(Matches(cv::Mat1d(region), blurred(3, 0.6), 0.51));
+  EXPECT_TRUE(Matches(cv::Mat1d(detail), cv::min(cv::max(difference, -200), 200), 1.01));
+}
+
+TEST(WaveletKernels, BlackLevelIsTheBestMatchButForTheLastTwoTried) {
+  // A perfect match at 7 ends the search at 8; one at 19 is the last level there is.
+  const cv::Mat1b image = RandomFrame({200, 200}, 1, 40, 70);
+  for (const auto& [lift, found] : {std::pair{0, 0}, {1, 1}, {7, 6}, {19, 17}}) {
+    const cv::Mat1b reference = image.clone();
+    Stretch(reference, lift, 20);
+    EXPECT_EQ(FindBlackLevel(image, SampleHistogram(reference), 20), found);
+  }
+  const cv::Mat1b greys({1, 4}, {3, 10, 110, 210});
+  Stretch(greys, 10, 55);
+  EXPECT_TRUE(Matches(greys, cv::Mat1b({1, 4}, {1, 1, 128, 255})));
+}
+
+}  // namespace
+}  // namespace qef::test
