@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
-# Usage: checkexports.sh <library> <include directory> <C compiler>
-# The public header is strict C11, and the library exports its functions and nothing else.
+# Usage: checkexports.sh <library> <C compiler>
+# The library exports the functions of exports.txt and nothing else; the public header declares just
+# those, in strict C11; and a test or the demo uses each.
 set -euo pipefail
-library=$1 include=$2 compiler=$3
+library=$1 compiler=$2
+cd "$(dirname "$0")/../.."
+include=dataprocess/display/filters/include
+
+expect() {
+  diff --label exports.txt --label "$1" -u <(echo "$listed") <(sort -u)
+}
+listed=$(grep '^\w' tests/interface/exports.txt | sort)
+
+nm --dynamic --defined-only --format=just-symbols "$library" | expect exported
 
 c11=("$compiler" -std=c11 -pedantic-errors -Wall -Wextra -Wstrict-prototypes -Werror -I"$include" -xc)
 "${c11[@]}" -fsyntax-only "$include/qef_filters.h"
+"${c11[@]}" -E -P "$include/qef_filters.h" | grep -oP '\b(QEF|PDA|qef)_\w+(?=\s*\((?!\*))' |
+  expect declared
 
-declared=$("${c11[@]}" -E -P "$include/qef_filters.h" | grep -oP '\b(QEF|PDA|qef)_\w+(?=\s*\((?!\*))' | sort -u)
-exported=$(nm --dynamic --defined-only --format=just-symbols "$library" | sort)
-diff --label declared --label exported -u <(echo "$declared") <(echo "$exported")
-echo "$(wc -l <<<"$exported") exports"
+grep -rhowF "$listed" tests phantoms examples --include='*.cpp' --include='*.h' | expect used
+
+echo "$(wc -l <<<"$listed") exports"
