@@ -7,6 +7,7 @@ include(GNUInstallDirs)
 set_target_properties(qef_filters PROPERTIES EXPORT_NAME filters)
 set_target_properties(qef_platform PROPERTIES EXPORT_NAME platform)
 install(TARGETS qef_filters qef_platform EXPORT qef INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS qef_filterplugin LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY dataprocess/display/filters/include/ TYPE INCLUDE)
 install(FILES platform/include/qef_host.h TYPE INCLUDE)
 
