@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/cubic.h"
 #include "common/hotkernel.h"
 #include "common/saturate.h"
 
@@ -18,13 +19,8 @@ struct Tap {
   float weight;
 };
 
-// Keys' cubic convolution kernel with a = -0.75, for a distance of up to 2 rows.
-float CubicWeight(float distance) {
-  constexpr float kA = -0.75f;
-  const float weight = distance <= 1
-                           ? ((kA + 2) * distance - (kA + 3)) * distance * distance + 1
-                           : ((kA * distance - 5 * kA) * distance + 8 * kA) * distance - 4 * kA;
-  return std::nearbyint(weight * kWeightSteps) / kWeightSteps;
+float TapWeight(float distance) {
+  return std::nearbyint(CubicWeight(distance, kOpenCvCubic) * kWeightSteps) / kWeightSteps;
 }
 
 QEF_HOT_KERNEL void BlendRows(std::array<Tap, 4> taps, std::uint8_t* dst, int width) noexcept {
@@ -45,8 +41,7 @@ void StretchVertically(const cv::Mat1b& src, int height, cv::Mat1b& dst) {
     int row = cvFloor(position) - 1;
     std::array<Tap, 4> taps{};
     for (Tap& tap : taps) {
-      tap = {src[std::clamp(row, 0, src.rows - 1)],
-             CubicWeight(std::abs(position - static_cast<float>(row)))};
+      tap = {src[std::clamp(row, 0, src.rows - 1)], TapWeight(position - static_cast<float>(row))};
       ++row;
     }
     BlendRows(taps, dst[y], src.cols);

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "common/cubic.h"
 #include "common/saturate.h"
 #include "slx/numeric/weightedsum.h"
 
@@ -18,12 +19,6 @@ struct Contributions {
   cv::Mat1d weights;
   cv::Mat1i sources;
 };
-
-double Cubic(double distance) {
-  const double a = std::abs(distance);
-  if (a <= 1) return 1.5 * a * a * a - 2.5 * a * a + 1;
-  return a <= 2 ? -0.5 * a * a * a + 2.5 * a * a - 4 * a + 2 : 0;
-}
 
 // ... 1 0 | 0 1 ... length - 1 | length - 1 ...
 int Mirrored(std::int64_t index, std::int64_t length) {
@@ -55,7 +50,7 @@ Contributions cubicContributions(int inputLength, int outputLength) {
     const double left = std::floor(centre - width / 2);
     double* weights = table.weights[k];
     for (int t = 0; t < taps; ++t) {
-      weights[t] = shrink * Cubic(shrink * (centre - (left + t)));
+      weights[t] = shrink * CubicWeight(shrink * (centre - (left + t)), kCatmullRom);
       table.sources(k, t) = Mirrored(static_cast<std::int64_t>(left) + t - 1, inputLength);
     }
     const double sum = std::accumulate(weights, weights + taps, 0.0);

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/cubic.h"
 #include "common/hotkernel.h"
 
 namespace qef {
@@ -31,10 +32,8 @@ CubicTaps CatmullRom(int pixel, int srcLength, int dstLength) {
   const int before = cvFloor(position);
   CubicTaps taps{};
   for (int tap = 0; tap < 4; ++tap) {
-    const double d = std::abs(position - (before + tap - 1));
     taps.index[tap] = std::clamp(before + tap - 1, 0, srcLength - 1);
-    taps.weight[tap] = static_cast<float>(d <= 1 ? (1.5 * d - 2.5) * d * d + 1
-                                                 : ((2.5 - 0.5 * d) * d - 4) * d + 2);
+    taps.weight[tap] = static_cast<float>(CubicWeight(position - (before + tap - 1), kCatmullRom));
   }
   return taps;
 }
