@@ -57,6 +57,14 @@ DenMeasureGroup DensityGroup(const SLXMeasureWorkspace& workspace, const Region&
           .area = greys.area};
 }
 
+// One group for each region: all of them or, after an exception, none.
+template <typename Results, typename Measure>
+void FillGroups(const SLXMeasureWorkspace& workspace, Results& results, Measure measure) {
+  Results filled = results;
+  std::ranges::transform(workspace.regions, filled.groups, measure);
+  results = filled;
+}
+
 }  // namespace
 
 double CalSLXDen(const SLXMeasureWorkspace& workspace) {
@@ -73,14 +81,13 @@ double CalSLXVel(const SLXMeasureWorkspace& workspace) {
 
 void CalDenMeasureResults(const SLXMeasureWorkspace& workspace, double pixelSize,
                           DenMeasureResults& results) {
-  std::ranges::transform(workspace.regions, results.groups, [&](const Region& region) {
-    return DensityGroup(workspace, region, pixelSize);
-  });
+  FillGroups(workspace, results,
+             [&](const Region& region) { return DensityGroup(workspace, region, pixelSize); });
 }
 
 void CalVelMeasureResults(const SLXMeasureWorkspace& workspace, double pixelSize,
                           VelMeasureResults& results) {
-  std::ranges::transform(workspace.regions, results.groups, [&](const Region& region) {
+  FillGroups(workspace, results, [&](const Region& region) {
     return GrayStatsInMask(CountInside(workspace.image, region), pixelSize);
   });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "common/checks.h"
 #include "common/frames.h"
@@ -28,8 +29,8 @@ namespace {
 bool IsImage(const uint8_t* img, int w, int h) { return img != nullptr && w > 0 && h > 0; }
 
 Points HostPoints(const double* coordinates, int count) {
-  Points points(std::max(count, 0));
-  const auto pairs = Array("points", coordinates, 2 * std::ssize(points));
+  const auto pairs = Array("points", coordinates, 2 * std::int64_t{std::max(count, 0)});
+  Points points(pairs.size() / 2);
   for (std::size_t i = 0; i < points.size(); ++i) points[i] = {pairs[2 * i], pairs[2 * i + 1]};
   return points;
 }
@@ -173,10 +174,15 @@ double* QEF_CalVessMeasureResults(QEF_SLXMeasure* /*obj*/, const uint8_t* img, i
   if (!IsImage(img, w, h) || count != 2 || sampleCount < 1) return nullptr;
   return Guarded(nullptr, [&] {
     const Points ends = HostPoints(points, count);
-    const Points peaks =
-        CalVessMeasureResults(Packed("img", img, w, h), ends[0], ends[1], pixelSize,
-                              *NotNull("result", result), Array("profile", profile, sampleCount));
-    return peaks.empty() ? nullptr : NewHostPairs(peaks);
+    // The host's records change only once nothing can fail any more.
+    VessMeasureResult measured = *NotNull("result", result);
+    std::vector<VessProfilePoint> fitted(Array("profile", profile, sampleCount).size());
+    const Points peaks = CalVessMeasureResults(Packed("img", img, w, h), ends[0], ends[1],
+                                               pixelSize, measured, fitted);
+    double* pairs = peaks.empty() ? nullptr : NewHostPairs(peaks);
+    *result = measured;
+    std::ranges::copy(fitted, profile);
+    return pairs;
   });
 }
 
