@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/saturate.h"
 
@@ -31,13 +32,10 @@ void FastMarching::OfferToNeighbours(cv::Point pixel, TimeOf timeOf) {
     if (!m_bounds.contains(neighbour) || m_state(neighbour) == kFrozen) continue;
     const double time = timeOf(neighbour);
     if (m_state(neighbour) == kUnreached) {
-      m_state(neighbour) = static_cast<int>(m_band.size());
-      m_band.push_back(neighbour);
-    } else if (time >= m_time(neighbour)) {
-      continue;
+      m_state(neighbour) = m_band.Append(neighbour, time);
+    } else {
+      m_band.Hasten(m_state(neighbour), time);
     }
-    m_time(neighbour) = time;
-    Enqueue(neighbour);
   }
 }
 
@@ -61,26 +59,15 @@ FastMarching FastMarching::fastMarchFromPoint(const cv::Mat1d& speed, cv::Point 
 }
 
 double FastMarching::TimeAt(cv::Point pixel) {
-  while (m_state(pixel) != kFrozen && !m_queue.empty()) FreezeEarliest();
+  while (m_state(pixel) != kFrozen && m_band.Size() > 0) FreezeEarliest();
   return FrozenTime(pixel);
 }
 
-void FastMarching::Enqueue(cv::Point pixel) {
-  m_queue.emplace(m_time(pixel), m_state(pixel), pixel.x, pixel.y);
-}
-
 void FastMarching::FreezeEarliest() {
-  const auto [time, position, x, y] = m_queue.top();
-  m_queue.pop();
-  const cv::Point pixel(x, y);
-  if (m_state(pixel) != position || m_time(pixel) != time) return;
-
-  const cv::Point last = m_band.back();
-  m_band[position] = last;
-  m_band.pop_back();
-  m_state(last) = position;
+  const auto [pixel, time, position] = m_band.TakeEarliest();
+  m_time(pixel) = time;
   m_state(pixel) = kFrozen;
-  if (last != pixel) Enqueue(last);
+  if (position < m_band.Size()) m_state(m_band.PixelAt(position)) = position;
   OfferToNeighbours(pixel, [this](cv::Point neighbour) { return arrivalTimeUpdate(neighbour); });
 }
 

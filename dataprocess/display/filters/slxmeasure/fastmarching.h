@@ -1,11 +1,8 @@
 #pragma once
 
-#include <functional>
-#include <queue>
-#include <tuple>
-#include <vector>
-
 #include <opencv2/core.hpp>
+
+#include "slxmeasure/narrowband.h"
 
 namespace qef {
 
@@ -25,27 +22,20 @@ class FastMarching {
   static constexpr int kUnreached = -1;
   static constexpr int kFrozen = -2;
 
-  // Time, position in the band, and the pixel's x and y. Among equal times the lower position goes
-  // first, which decides the times at a front's corners. An entry that no longer says what the
-  // band says is skipped when it comes up.
-  using Entry = std::tuple<double, int, int, int>;
-
   FastMarching(cv::Size size, const cv::Mat1d& speed);
 
   void AddSource(cv::Point pixel);
   template <typename TimeOf>
   void OfferToNeighbours(cv::Point pixel, TimeOf timeOf);
-  void Enqueue(cv::Point pixel);
   void FreezeEarliest();
   double FrozenTime(cv::Point pixel) const;
   double arrivalTimeUpdate(cv::Point pixel) const;
 
   cv::Rect m_bounds;
   cv::Mat1d m_speed;  // empty for a speed of 1
-  cv::Mat1d m_time;   // of the pixels that were reached
+  cv::Mat1d m_time;   // of the frozen pixels
   cv::Mat1i m_state;
-  std::vector<cv::Point> m_band;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> m_queue;
+  NarrowBand m_band;
 };
 
 }  // namespace qef
