@@ -12,16 +12,23 @@ namespace {
 
 constexpr double kLargestDisk = 50;  // pixels across
 
+void Grow(cv::Mat1b& region, double thickness) {
+  // This much covers the image from any pixel, and could take for ever disk by disk.
+  if (thickness >= 2.0 * region.cols + 2.0 * region.rows + kLargestDisk) {
+    if (cv::countNonZero(region) > 0) region = 255;
+    return;
+  }
+  for (double left = std::trunc(2 * thickness); left >= 1; left -= kLargestDisk) {
+    const int diameter = TruncateTo<int>(std::min(left, kLargestDisk));
+    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {diameter, diameter}));
+  }
+}
+
 }  // namespace
 
 Outline GrowOutline(const Outline& outline, cv::Size size, double thickness) {
   cv::Mat1b region = Filled(outline, size);
-  // Growing further than around two sides of the image changes nothing, and could take for ever.
-  const double useful = std::min(thickness, 2.0 * size.width + 2.0 * size.height + kLargestDisk);
-  for (double left = std::trunc(2 * useful); left >= 1; left -= kLargestDisk) {
-    const int diameter = TruncateTo<int>(std::min(left, kLargestDisk));
-    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {diameter, diameter}));
-  }
+  Grow(region, thickness);
   const std::vector<Outline> outlines = OuterOutlines(region);
   return outlines.empty() ? Outline() : outlines.front();
 }
