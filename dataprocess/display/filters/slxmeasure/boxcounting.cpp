@@ -42,14 +42,15 @@ double FitLineLeastSquares(const std::vector<double>& values) {
 
 double BoxCountingDimension(const cv::Mat1b& binary) {
   if (binary.empty() || cv::countNonZero(binary) == 0) return 0;
-  // From the largest boxes to the smallest, so that log2(1 / size) rises by one at each.
   std::vector<double> logCounts(
       std::bit_width(static_cast<unsigned>(std::max(binary.rows, binary.cols))));
   cv::Mat1b boxes = binary;
-  for (auto logCount = logCounts.rbegin(); logCount != logCounts.rend(); ++logCount) {
+  for (double& logCount : logCounts) {
     boxes = MergeBoxes(boxes);
-    *logCount = std::log2(cv::countNonZero(boxes));
+    logCount = std::log2(cv::countNonZero(boxes));
   }
+  // From the largest boxes to the smallest, log2(1 / size) rises by one at each.
+  std::ranges::reverse(logCounts);
   return FitLineLeastSquares(logCounts);
 }
 

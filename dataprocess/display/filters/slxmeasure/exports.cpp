@@ -186,6 +186,7 @@ double* QEF_CalVessMeasureResults(QEF_SLXMeasure* /*obj*/, const uint8_t* img, i
   });
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): the host gives back what it was given
 void QEF_ReleaseSLXCurvaturePoints(double* points) { delete[] points; }
 
 void QEF_TransposeImg(void* /*unused*/, double* data, int32_t rows, int32_t cols) {
