@@ -32,6 +32,8 @@ class Robustness : public testing::Test {
   void TestBody() override { (this->*m_body)(); }
 
   void ThreadsAgree() {
+    // OpenCV builds what makes zeros on first use, under a guard that the sanitizer cannot see.
+    const cv::Mat firstUse = cv::Mat::zeros(1, 1, CV_8U);
     const auto run = [this] { return OutputAfter(kRunsPerThread); };
     auto first = std::async(std::launch::async, run);
     auto second = std::async(std::launch::async, run);
