@@ -48,6 +48,9 @@ ImageAllocator g_imageAllocator;
 
 extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
 
+// OpenCV leaks a Fourier transform's plan when an allocation fails halfway through making it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:cv::hal::DFT*D::create"; }
+
 void* operator new(std::size_t bytes) {
   CountAllocation();
   if (void* block = std::malloc(bytes)) return block;
