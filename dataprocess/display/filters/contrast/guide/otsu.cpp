@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/histogram.h"
 #include "common/saturate.h"
 #include "contrast/guide/simplex.h"
 
@@ -14,29 +15,13 @@ namespace {
 constexpr int kGreys = 256;
 constexpr int kWhite = kGreys - 1;
 
-using Histogram = std::array<int, kGreys>;
-
 // Sums over the stretched greys up to and including each one.
 struct CumulativeMoments {
   std::array<double, kGreys> probability;
   std::array<double, kGreys> moment;  // of the grey + 1
 };
 
-// Four partial tables, so that a run of equal greys does not wait on one counter.
-Histogram histUint8(const cv::Mat1b& image) {
-  std::array<Histogram, 4> partial{};
-  for (int y = 0; y < image.rows; ++y) {
-    const std::uint8_t* row = image[y];
-    for (int x = 0, width = image.cols; x < width; ++x) ++partial[x & 3][row[x]];
-  }
-  Histogram counts{};
-  for (const Histogram& part : partial) {
-    for (int grey = 0; grey < kGreys; ++grey) counts[grey] += part[grey];
-  }
-  return counts;
-}
-
-std::vector<int> GreysPresent(const Histogram& counts) {
+std::vector<int> GreysPresent(const GreyHistogram& counts) {
   std::vector<int> greys;
   for (int grey = 0; grey < kGreys; ++grey) {
     if (counts[grey] != 0) greys.push_back(grey);
@@ -44,9 +29,9 @@ std::vector<int> GreysPresent(const Histogram& counts) {
   return greys;
 }
 
-CumulativeMoments StretchedMoments(const Histogram& counts, int lowest, int highest,
+CumulativeMoments StretchedMoments(const GreyHistogram& counts, int lowest, int highest,
                                    double pixels) {
-  Histogram stretched{};
+  GreyHistogram stretched{};
   for (int grey = lowest; grey <= highest; ++grey) {
     const float fraction = static_cast<float>(grey - lowest) / static_cast<float>(highest - lowest);
     stretched[RoundTo<std::uint8_t>(fraction * kWhite)] += counts[grey];
@@ -93,7 +78,7 @@ OtsuThresholds FilledUp(std::vector<int> greys) {
 }  // namespace
 
 OtsuThresholds multiLevelOtsu(const cv::Mat1b& image) {
-  const Histogram counts = histUint8(image);
+  const GreyHistogram counts = CountGreys(image);
   const std::vector<int> greys = GreysPresent(counts);
   if (greys.size() <= kOtsuThresholdCount) return FilledUp(greys);
 
