@@ -24,13 +24,32 @@ TEST(BinaryMorphology, RegionsJoinAtCornersAndSmallOnesGo) {
   EXPECT_TRUE(areaOpenUint8({}, 5).empty());
 }
 
+// What the disk makes of one pixel.
+cv::Mat1b Disk(int radius) {
+  const int centre = std::abs(radius) + 1;
+  cv::Mat1b image(2 * centre + 1, 2 * centre + 1, uchar{0});
+  image(centre, centre) = 1;
+  DilateInPlace(image, makeDiskStrel(radius));
+  return image(cv::boundingRect(image));
+}
+
 TEST(BinaryMorphology, SmallDisksHaveTheirKnownSizes) {
-  EXPECT_TRUE(makeDiskStrel(-1).empty());
-  const int sides[] = {1, 3, 5, 5, 7, 9};
-  const int areas[] = {1, 5, 13, 25, 37, 69};
-  for (int radius = 0; radius <= 5; ++radius) {
-    EXPECT_EQ(makeDiskStrel(radius).size(), cv::Size(sides[radius], sides[radius]));
-    EXPECT_EQ(cv::sum(makeDiskStrel(radius))[0], areas[radius]);
+  const int cases[][3] = {{-1, 3, 9}, {0, 1, 1},  {1, 3, 5}, {2, 5, 13},
+                          {3, 5, 25}, {4, 7, 37}, {5, 9, 69}};
+  for (const auto& [radius, side, area] : cases) {
+    EXPECT_EQ(Disk(radius).size(), cv::Size(side, side));
+    EXPECT_EQ(cv::sum(Disk(radius))[0], area);
+  }
+}
+
+TEST(BinaryMorphology, TheFramesBorderOnlyCutsTheDisk) {
+  for (const int radius : {2, 4, 9, 30}) {
+    const cv::Mat1b disk = Disk(radius);
+    const int reach = disk.cols / 2;
+    cv::Mat1b strip(2, reach + 1, uchar{0});
+    strip(0, 0) = 1;
+    DilateInPlace(strip, makeDiskStrel(radius));
+    EXPECT_TRUE(Matches(strip, disk({{reach, reach}, strip.size()}))) << radius;
   }
 }
 
@@ -50,7 +69,7 @@ TEST(BinaryMorphology, TheOctagonIsTheSumOfItsLines) {
     const int missing = radius - 1 - cv::boundingRect(sum).width / 2;
     addLine({1, 0}, missing);
     addLine({0, 1}, missing);
-    EXPECT_TRUE(Matches(makeDiskStrel(radius), sum)) << radius;
+    EXPECT_TRUE(Matches(Disk(radius), sum)) << radius;
   }
 }
 

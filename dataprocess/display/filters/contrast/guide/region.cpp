@@ -44,7 +44,7 @@ cv::Mat1b Outline(const cv::Mat1b& binary, int diskRadius) {
   cv::Mat1b outline;
   cv::Canny(binary, outline, 0, 0);
   const int coversTheFrame = binary.cols + binary.rows;
-  cv::dilate(outline, outline, makeDiskStrel(std::min(diskRadius, coversTheFrame)));
+  DilateInPlace(outline, makeDiskStrel(std::min(diskRadius, coversTheFrame)));
   return outline;
 }
 

@@ -1,8 +1,6 @@
 #include "contrast/morphology/morphology.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <numbers>
 #include <vector>
 
@@ -13,26 +11,13 @@ namespace {
 
 constexpr int kFirstOctagonRadius = 3;
 
-// The pixels up to `reach` from the centre along both axes whose offsets are `inside`.
-template <typename Inside>
-cv::Mat1b Neighbourhood(int reach, Inside inside) {
-  cv::Mat1b neighbourhood(2 * reach + 1, 2 * reach + 1);
-  for (int y = -reach; y <= reach; ++y) {
-    for (int x = -reach; x <= reach; ++x) neighbourhood(y + reach, x + reach) = inside(x, y);
-  }
-  return neighbourhood;
-}
-
 // The disk's radial decomposition dilates a horizontal, a vertical and two diagonal lines by one
-// another. That is a square whose corners are cut by the length of the diagonals.
-cv::Mat1b Octagon(int radius) {
+// another. The diagonals make the diamond, and the square makes up the width.
+DiskStrel Octagon(int radius) {
   constexpr double kDiameterPerHalfLine = 5.027339492125848;  // cot(pi / 8) + 1 / sin(pi / 8)
   const double halfLine = 2.0 * radius / kDiameterPerHalfLine;
-  const int diagonalSteps = static_cast<int>(halfLine / std::numbers::sqrt2);
-  const int reach = radius - 1;
-  return Neighbourhood(reach, [=](int x, int y) {
-    return std::abs(x) + std::abs(y) <= 2 * (reach - diagonalSteps);
-  });
+  const int diamondReach = 2 * static_cast<int>(halfLine / std::numbers::sqrt2);
+  return {.squareReach = radius - 1 - diamondReach, .diamondReach = diamondReach};
 }
 
 }  // namespace
@@ -73,10 +58,18 @@ cv::Mat1b areaOpenUint8(const cv::Mat1b& image, int minArea) {
   return binary;
 }
 
-cv::Mat1b makeDiskStrel(int radius) {
-  if (radius < 0) return {};
-  if (radius >= kFirstOctagonRadius) return Octagon(radius);
-  return Neighbourhood(radius, [=](int x, int y) { return x * x + y * y <= radius * radius; });
+DiskStrel makeDiskStrel(int radius) {
+  if (radius < 0) return {.squareReach = 1, .diamondReach = 0};
+  if (radius < kFirstOctagonRadius) return {.squareReach = 0, .diamondReach = radius};
+  return Octagon(radius);
+}
+
+void DilateInPlace(cv::Mat1b image, const DiskStrel& disk) {
+  const auto widen = [&](cv::MorphShapes shape, int steps) {
+    cv::dilate(image, image, cv::getStructuringElement(shape, {3, 3}), {-1, -1}, steps);
+  };
+  widen(cv::MORPH_RECT, disk.squareReach);
+  widen(cv::MORPH_CROSS, disk.diamondReach);
 }
 
 }  // namespace qef
