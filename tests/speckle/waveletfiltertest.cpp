@@ -116,6 +116,12 @@ TEST(WaveletFilter, WholeFramesTakeTheEdgeBranchOnTheApproximation) {
   EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected));
 }
 
+TEST(WaveletFilter, SuppressionOfNaNIsOff) {
+  const host::Presets presets(kWaveletSection, {{"EDGE_K", "nan"}, {"EdgeWltK", "0,nan,0,0"}});
+  const cv::Mat1b src = RandomFrame({40, 20}, 6);
+  EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), src));
+}
+
 TEST(WaveletFilter, StretchNeedsItsSettingAndHoldsItsLevelWhileTheSceneIsSteady) {
   host::Presets presets;
   presets.Set(kWaveletSection, "GrayCutOffValue", "20");

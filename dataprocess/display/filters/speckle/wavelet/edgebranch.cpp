@@ -94,7 +94,7 @@ void Presmooth(cv::Mat1s plane, const PresmoothingRules& rules, float detailLimi
 void SuppressGradients(cv::Mat1s region, const Suppression& suppression, WaveletWorkPlanes& work) {
   constexpr double kNegligibleStrength = 0.0001;
   constexpr double kKneeOffset = 0.001;  // keeps a knee of 0 from dividing by it
-  if (std::abs(suppression.strength) <= kNegligibleStrength) return;
+  if (!(std::abs(suppression.strength) > kNegligibleStrength)) return;
   const WaveletWorkPlanes::Planes planes = work.Of(region.size());
   const cv::Mat1f &values = planes[0], &gradient = planes[1], &smoothed = planes[2];
   region.convertTo(values, CV_32F);
