@@ -23,10 +23,8 @@ class Reader : public PresetReader {
         m_source(source),
         m_presetSection(presetSection) {}
 
-  // The default's type decides how the general section is read; a preset's own may hold a decimal.
-  template <typename T>
-  float Real(const std::string& key, T builtIn) const {
-    return static_cast<float>(Qualified<double>(key, static_cast<float>(General(key, builtIn))));
+  float Real(const std::string& key, double builtIn) const {
+    return static_cast<float>(Value(key, builtIn));
   }
 
   template <typename T>
@@ -91,14 +89,14 @@ void Read(const Reader& reader, KSpeckleParameters::Sharpening& sharpening) {
 }
 
 void Read(const Reader& reader, wavelet::PresmoothingRules& presmoothing) {
-  presmoothing.SmoothGauss = reader.Real<int>("SmoothGauss", 0);
-  presmoothing.NoiseGauss = reader.Real<int>("NoiseGauss", 0);
+  presmoothing.SmoothGauss = static_cast<float>(reader.WholeThenReal("SmoothGauss", 0));
+  presmoothing.NoiseGauss = static_cast<float>(reader.WholeThenReal("NoiseGauss", 0));
   presmoothing.NoiseAmp = reader.Real("NoiseAmp", 1.0);
   presmoothing.NoiseDogWeight = reader.Real("NoiseDogWeight", 0.0);
 }
 
 void Read(const Reader& reader, KSpeckleParameters::EdgeBranch& edges) {
-  edges.EDGE_K = reader.Real<int>("EDGE_K", 0);
+  edges.EDGE_K = static_cast<float>(reader.WholeThenReal("EDGE_K", 0));
   edges.EDGE_GradK = reader.Real("EDGE_GradK", 10.0);
   edges.EDGE_SMOOTH = reader.Value("EDGE_SMOOTH", 2);
   edges.EdgeWltK = reader.PerLevel("EdgeWltK", 0.0f);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
+#include "common/histogram.h"
 #include "common/saturate.h"
 
 namespace qef::wavelet {
@@ -16,13 +16,12 @@ constexpr int kSampleStep = 3;
 constexpr int kNoticeableChange = 10;      // counts per bin
 constexpr float kScoreTolerance = 1.149f;  // the search ends at a score this far above the best
 
-using GreyCounts = std::array<int, kGreys>;
 using GreyMap = std::array<std::uint8_t, kGreys>;
 
-GreyCounts SampleGreys(const cv::Mat1b& image) {
+GreyHistogram SampleGreys(const cv::Mat1b& image) {
   const int left = TruncateTo<int>(image.cols * kMargin);
   const int top = TruncateTo<int>(image.rows * kMargin);
-  GreyCounts counts{};
+  GreyHistogram counts{};
   for (int y = top; y < image.rows - top; y += kSampleStep) {
     for (int x = left; x < image.cols - left; x += kSampleStep) ++counts[image(y, x)];
   }
@@ -40,7 +39,7 @@ GreyMap StretchMap(int blackLevel, int cutOff) {
   return map;
 }
 
-CoarseHistogram Binned(const GreyCounts& counts, const GreyMap& map) {
+CoarseHistogram Binned(const GreyHistogram& counts, const GreyMap& map) {
   CoarseHistogram histogram{};
   for (int grey = 0; grey < kGreys; ++grey) histogram[map[grey] / 2] += counts[grey];
   return histogram;
@@ -63,19 +62,21 @@ bool DiffersNoticeably(const CoarseHistogram& a, const CoarseHistogram& b) {
 }
 
 int FindBlackLevel(const cv::Mat1b& image, const CoarseHistogram& reference, int cutOff) {
-  const GreyCounts counts = SampleGreys(image);
-  std::vector<std::int64_t> scores;
+  const GreyHistogram counts = SampleGreys(image);
+  std::array<std::int64_t, kMaxCutOff> scores{};  // no allocation may fail once dst is written
+  int tried = 0;
   int best = 0;
-  for (int level = 0; level < cutOff; ++level) {
-    scores.push_back(Distance(Binned(counts, StretchMap(level, cutOff)), reference));
+  while (tried < cutOff) {
+    const int level = tried++;
+    scores[level] = Distance(Binned(counts, StretchMap(level, cutOff)), reference);
     if (scores[level] < scores[best]) best = level;
     if (scores[level] > kScoreTolerance * scores[best]) break;
   }
 
   // The last two levels tried win only if no earlier one improves on level 0.
   constexpr int kLateLevels = 2;
-  if (scores.size() <= kLateLevels) return best;
-  const auto bestEarly = std::min_element(scores.begin(), scores.end() - kLateLevels);
+  if (tried <= kLateLevels) return best;
+  const auto bestEarly = std::min_element(scores.begin(), scores.begin() + tried - kLateLevels);
   return bestEarly == scores.begin() ? best : static_cast<int>(bestEarly - scores.begin());
 }
 
