@@ -39,6 +39,12 @@ TEST(SlxResize, GivesKnownValues) {
   EXPECT_TRUE(Matches(resizeBicubic(withGap, {2, 2}), withGap));
 }
 
+// At a third of the size, the kernel is 0 at the centres of the neighbouring samples.
+TEST(SlxResize, KeepsNaNFromSamplesThatGiveItNoWeight) {
+  const cv::Mat1d line({1, 9}, {0, 0, 0, 0, NAN, 0, 0, 0, 0});
+  EXPECT_TRUE(Matches(resizeBicubic(line, {3, 1}), cv::Mat1d({1, 3}, {0, NAN, 0})));
+}
+
 TEST(SlxResize, MatchesTheMatrixForm) {
   const cv::Size sizes[] = {{1, 1}, {2, 1}, {7, 40}, {45, 3}, {100, 70}};
   for (const cv::Size from : sizes) {

@@ -28,13 +28,19 @@ int Mirrored(std::int64_t index, std::int64_t length) {
   return static_cast<int>(phase < length ? phase : period - 1 - phase);
 }
 
-// Only the outermost taps can be without weight in every sample.
+// A tap without weight in any sample would cost time, and spread NaN where it has no say.
 Contributions WithoutIdleTaps(const Contributions& table) {
-  const auto idle = [&](int tap) { return cv::countNonZero(table.weights.col(tap)) == 0; };
-  cv::Range kept(0, table.weights.cols);
-  while (idle(kept.start)) ++kept.start;
-  while (idle(kept.end - 1)) --kept.end;
-  return {table.weights.colRange(kept), table.sources.colRange(kept)};
+  std::vector<cv::Mat> weights;
+  std::vector<cv::Mat> sources;
+  for (int tap = 0; tap < table.weights.cols; ++tap) {
+    if (cv::countNonZero(table.weights.col(tap)) == 0) continue;
+    weights.push_back(table.weights.col(tap));
+    sources.push_back(table.sources.col(tap));
+  }
+  Contributions kept;
+  cv::hconcat(weights, kept.weights);
+  cv::hconcat(sources, kept.sources);
+  return kept;
 }
 
 Contributions cubicContributions(int inputLength, int outputLength) {
