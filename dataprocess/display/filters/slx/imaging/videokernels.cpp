@@ -55,13 +55,14 @@ std::vector<Dot> PlaceDots(std::span<const SLXTrackPoint> points, const TrackGeo
                            cv::Size size) {
   std::vector<Dot> dots;
   std::unordered_set<int> taken;
-  for (auto point = points.rbegin(); point != points.rend(); ++point) {
-    const double x = std::round(point->lateral * geometry.scale.x) + geometry.offset.x - 1;
-    const double y = std::round(point->axial * geometry.scale.y) + geometry.offset.y - 1;
+  for (auto i = std::ssize(points) - 1; i >= 0; --i) {
+    const SLXTrackPoint& point = points[i];
+    const double x = std::round(point.lateral * geometry.scale.x) + geometry.offset.x - 1;
+    const double y = std::round(point.axial * geometry.scale.y) + geometry.offset.y - 1;
     if (!(x > 0 && x < size.width && y > 0 && y < size.height)) continue;
     const cv::Point pixel(static_cast<int>(x), static_cast<int>(y));
     if (taken.insert(pixel.y * size.width + pixel.x).second) {
-      dots.push_back({pixel, point->value < 0 ? 1 : -1});
+      dots.push_back({pixel, point.value < 0 ? 1 : -1});
     }
   }
   return dots;
