@@ -202,7 +202,9 @@ QEF_API void QEF_PreSLXVideo(QEF_SLXProcess* handle, const SLXVideoParams* param
                              double* rangeUpper, double* rangeLower);
 
 /* Restores the display from the kept copy (made now if there is none) and paints the prepared frame
- * 0 .. frameCount - 1 as QEF_DrawSLXImg does. Of the 256 colours, entry 127 stands for no flow. */
+ * 0 .. frameCount - 1 as QEF_DrawSLXImg does. Of the 256 colours, entry 127 stands for no flow.
+ * Frames are cut to the strength of the weaker sense of flow, so a region that holds only one sense
+ * can be 127 throughout. */
 QEF_API void QEF_DrawSLXVideo(QEF_SLXProcess* handle, int32_t frame, const uint32_t* table,
                               int32_t drawMode);
 
