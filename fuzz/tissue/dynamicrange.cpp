@@ -111,9 +111,8 @@ void DynamicRange(Input& input) {
         QEF_DynamicRange_ClearOverRide(controller);
         break;
       default:
-        const int bytesPerPixel = BytesPerPixel(input);
-        const HostFrame src(input, size, bytesPerPixel);
-        const HostFrame dst(input, size, bytesPerPixel);
+        const HostFrame src(input, size);
+        const HostFrame dst(input, size);
         QEF_DynamicRange_FilterFrame(controller, src.Record(), (input.Flag() ? src : dst).Record());
     }
   }

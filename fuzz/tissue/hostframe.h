@@ -8,18 +8,16 @@
 
 namespace qef::fuzz {
 
-// For both frames of a call, since the input's holds for the output too.
-inline int BytesPerPixel(Input& input) { return input.Rarely() ? input.Int(-1, 4) : 1; }
-
 // A frame record, mostly of the wanted size, over just the bytes that it promises. Those end with
 // the last pixel unless `holdsLastGap`.
 class HostFrame {
  public:
-  HostFrame(Input& input, cv::Size wanted, int bytesPerPixel, bool holdsLastGap = false) {
+  HostFrame(Input& input, cv::Size wanted, bool holdsLastGap = false) {
     m_frame.width = input.Rarely() ? input.Extent(64) : wanted.width;
     m_frame.height = input.Rarely() ? input.Extent(64) : wanted.height;
-    m_frame.bytesPerPixel = bytesPerPixel;
-    const int rowBytes = std::max(m_frame.width, 0) * std::max(m_frame.bytesPerPixel, 1);
+    m_frame.bytesPerPixel = input.Rarely() ? input.Int(-1, kWidestPixel) : 1;
+    const int rowBytes = std::max(m_frame.width, 0) *
+                         (m_frame.bytesPerPixel > 0 ? m_frame.bytesPerPixel : kWidestPixel);
     m_frame.stride = input.Rarely() ? input.Extent(64) : rowBytes + input.Int(0, 3);
     const int step = std::max(m_frame.stride, rowBytes);
     m_pixels = input.Greys(step, m_frame.height);
@@ -35,6 +33,8 @@ class HostFrame {
   ImageFrame* Record() const { return m_record; }
 
  private:
+  static constexpr int kWidestPixel = 4;  // bytes; a record that does not say has room for it
+
   std::vector<std::uint8_t> m_pixels;
   ImageFrame m_frame{};
   ImageFrame* m_record;

@@ -56,9 +56,8 @@ void Spatial(Input& input) {
   while (input.AnotherCall()) {
     if (input.Flag()) QEF_SpatialFilter_UpdateLevel(filter.get(), input.HostileInt(0, 9));
     const cv::Size size{input.Extent(48), input.Extent(48)};
-    const int bytesPerPixel = BytesPerPixel(input);
-    const HostFrame in(input, size, bytesPerPixel, type == "LateralSmooth");
-    const HostFrame out(input, size, bytesPerPixel);
+    const HostFrame in(input, size, type == "LateralSmooth");
+    const HostFrame out(input, size);
     switch (input.Int(0, 3)) {
       case 0:
         QEF_SpatialFilter_BlackHoleFilling(in.Record(), out.Record(), input.Flag(), input.Flag(),

@@ -209,6 +209,12 @@ TEST(SpatialFilters, BadInputFailsWithItsLogLine) {
   EXPECT_TRUE(log.Refused("ReductionWeight"));
   SpatialFilter(presets, "LateralSmooth").Filter(src, cv::Mat1b(3, 4));
   EXPECT_TRUE(log.Refused("out.height is 3"));
+
+  const cv::Mat1w words(1, 4, 9);
+  const ImageFrame twoBytes = host::FrameOf(words);
+  good.height = 1;
+  EXPECT_FALSE(QEF_SpatialFilter_BlackHoleFilling(&twoBytes, &good, 0, 0, 30));
+  EXPECT_TRUE(log.Refused("dst.bytesPerPixel is 1"));
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
 }
 
 void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
+  // A host that leaves it unset answers for the room.
+  if (dst.bytesPerPixel > 0) AtLeast("dst.bytesPerPixel", dst.bytesPerPixel, src.bytesPerPixel);
   const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
   const cv::Size bytes(InRange("dst.width", dst.width, 0, std::min(src.width, widest)) *
                            AtLeast("src.bytesPerPixel", src.bytesPerPixel, 0),

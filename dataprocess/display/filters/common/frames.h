@@ -46,7 +46,7 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
                    int bytesPerPixel, cv::Size size);
 
 // Passes a frame through: `dst` gives the size, which `src` must have too, and `src` the bytes per
-// pixel.
+// pixel, for which `dst` must have room.
 void CopyFrame(const ImageFrame& src, const ImageFrame& dst);
 
 }  // namespace qef
