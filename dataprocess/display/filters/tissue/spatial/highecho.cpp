@@ -7,9 +7,8 @@
 #include <numeric>
 #include <span>
 
-#include <opencv2/imgproc.hpp>
-
 #include "common/saturate.h"
+#include "tissue/spatial/wideblur.h"
 
 namespace qef {
 namespace {
@@ -18,12 +17,9 @@ constexpr int kAdaptiveKnee = 1;
 constexpr int kKeepDetail = 2;
 constexpr int kBrightGrey = 128;
 
-// In float: OpenCV's 8-bit Gaussian has too few bits for so many taps.
-void BlurWidely(const cv::Mat1b& frame, int minKernelSize, cv::Mat1f& blurred) {
-  const int side = std::min(frame.rows, frame.cols);
-  const int size = (std::min(std::max(side / 16 * 2 + 1, minKernelSize), side) - 1) | 1;
-  const cv::Mat taps = cv::getGaussianKernel(size, size / std::numbers::sqrt2, CV_32F);
-  cv::sepFilter2D(frame, blurred, CV_32F, taps, taps, {-1, -1}, 0, cv::BORDER_REPLICATE);
+int BlurSize(cv::Size frame, int minKernelSize) {
+  const int side = std::min(frame.width, frame.height);
+  return (std::min(std::max(side / 16 * 2 + 1, minKernelSize), side) - 1) | 1;
 }
 
 // 0 without a bright pixel.
@@ -68,8 +64,8 @@ void MapPixels(const cv::Mat1b& table, const cv::Mat1b& surroundings, bool keeps
 
 void HighEchoSuppressor::Process(cv::Mat1b frame, const HighEchoParams& params) {
   if (frame.empty()) return;
-  BlurWidely(frame, params.minKernelSize, m_blurred);
-  m_blurred.convertTo(m_around, CV_8U);
+  const int size = BlurSize(frame.size(), params.minKernelSize);
+  BlurWidely(frame, size, size / std::numbers::sqrt2, m_blurredRows, m_around);
   const int brightMean = params.mode == kAdaptiveKnee ? MeanOfBright(m_around) : 0;
   BuildTables(std::max({params.threshold, brightMean, 1}), params.sigma);
   MapPixels(m_table, m_around, params.mode == kKeepDetail, frame);

@@ -23,7 +23,7 @@ class HighEchoSuppressor {
   int m_knee = 0;  // of the table; 0 without one
   float m_sigma = 0;
   cv::Mat1b m_table;  // by surroundings and grey
-  cv::Mat1f m_blurred;
+  cv::Mat1f m_blurredRows;
   cv::Mat1b m_around;
 };
 
