@@ -11,9 +11,11 @@ void TimeDehaze(benchmark::State& state, const char* wienerMask) {
   const auto filter = host::Own(QEF_deHazeFilter_Create(presets), QEF_deHazeFilter_Delete);
   const cv::Mat1b src = phantom::MakeBModeScene().image;
   cv::Mat1b dst(src.size());
-  for (auto _ : state) {
+  const auto dehaze = [&] {
     QEF_deHazeFilter_filter(filter.get(), src.data, dst.data, src.cols, src.rows, 1);
-  }
+  };
+  dehaze();  // the first frame makes the buffers
+  for (auto _ : state) dehaze();
 }
 
 const Row kRetinex("dehaze: 7 x 5 kernel", 3, [](auto& state) { TimeDehaze(state, "0,0"); });

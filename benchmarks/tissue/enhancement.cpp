@@ -9,6 +9,7 @@ template <typename Filter>
 void Time(benchmark::State& state, Filter&& filter) {
   const cv::Mat1b src = phantom::MakeBModeScene().image;
   const cv::Mat1b dst(src.size());
+  filter.Filter(src, dst);  // the first frame makes the buffers
   for (auto _ : state) filter.Filter(src, dst);
 }
 
@@ -28,8 +29,9 @@ void TimeSuppression(benchmark::State& state) {
   host::SpatialFilter filter(presets, "LateralSmooth");
   cv::Mat1b scene = phantom::MakeBModeScene().image;
   cv::Mat1b other = scene + 10;
-  cv::Mat1b src;
+  cv::Mat1b src = scene.clone();
   const cv::Mat1b dst(scene.size());
+  filter.Filter(src, dst);
   for (auto _ : state) {
     cv::swap(scene, other);
     scene.copyTo(src);
