@@ -99,6 +99,9 @@ TEST(LateralSmoothing, SuppressesHighEchoesInItsInput) {
     presets.Set(kLateral, "SmoothWeight", "0");
     SpatialFilter filter(presets, "LateralSmooth");
     const cv::Mat1b src = frame.clone();
+    const LogCapture log;
+    filter.Filter(src, cv::Mat1b(41, 90));
+    EXPECT_TRUE(Matches(src, frame)) << "a refused call must leave the input alone";
     EXPECT_TRUE(Matches(Filtered(filter, src), expected, 1)) << mode;
     EXPECT_TRUE(Matches(src, expected, 1));
     EXPECT_FALSE(filter.result);

@@ -50,7 +50,7 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
   }
 }
 
-void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
+cv::Size CheckCopy(const ImageFrame& src, const ImageFrame& dst) {
   // A host that leaves it unset answers for the room.
   if (dst.bytesPerPixel > 0) AtLeast("dst.bytesPerPixel", dst.bytesPerPixel, src.bytesPerPixel);
   const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
@@ -59,7 +59,11 @@ void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
                        InRange("dst.height", dst.height, 0, src.height));
   CheckFrame("src", src.pixels, bytes, src.stride, 1);
   CheckFrame("dst", dst.pixels, bytes, dst.stride, 1);
-  CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, bytes);
+  return bytes;
+}
+
+void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
+  CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, CheckCopy(src, dst));
 }
 
 }  // namespace qef

@@ -49,4 +49,7 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
 // pixel, for which `dst` must have room.
 void CopyFrame(const ImageFrame& src, const ImageFrame& dst);
 
+// Refuses what CopyFrame would, and gives the size of the copy in bytes.
+cv::Size CheckCopy(const ImageFrame& src, const ImageFrame& dst);
+
 }  // namespace qef

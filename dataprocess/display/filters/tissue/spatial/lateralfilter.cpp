@@ -44,6 +44,7 @@ void LateralFilter::UpdateLevel(int level) {
 bool LateralFilter::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
   const bool smooths = m_centreWeight >= 1;
   const FramePair frames = smooths ? CheckedFrames(in, out) : FramePair();
+  if (!smooths) CheckCopy(in, out);  // before the input is overwritten
   if (m_highEcho.mode != 0) {
     // Hosts rely on finding the suppressed image in their input frame.
     m_suppressor.Process(
