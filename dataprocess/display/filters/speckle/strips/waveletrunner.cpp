@@ -44,10 +44,13 @@ bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
                  });
   if (!m_crew.Run()) return false;
 
-  AssembleSideFrame(frame.src.size());
+  CKSpeckleDenoiseFilterIF& filter = m_jobs.front().Filter();
+  if (filter.Stretches()) AssembleSideFrame(frame.src.size());  // it may fail, so before the paste
   m_crew.Paste(frame.dst);
-  m_jobs.front().Filter().GrayscaleStretch(
-      {m_sideFrame.colRange(0, request.width), frame.dst.colRange(0, request.width)});
+  if (filter.Stretches()) {
+    const cv::Range image(0, request.width);
+    filter.GrayscaleStretch({m_sideFrame.colRange(image), frame.dst.colRange(image)});
+  }
   return true;
 }
 

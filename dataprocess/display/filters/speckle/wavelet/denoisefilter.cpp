@@ -141,9 +141,13 @@ void CKSpeckleDenoiseFilterImpl::ReconstructFrame() {
   }
 }
 
+bool CKSpeckleDenoiseFilterImpl::Stretches() const {
+  return m_enableGrayscaleStretch && m_params.GrayCutOffValue > 0;
+}
+
 void CKSpeckleDenoiseFilterImpl::GrayscaleStretch(const SpeckleFrame& frame) {
+  if (!Stretches()) return;
   const int cutOff = m_params.GrayCutOffValue;
-  if (!m_enableGrayscaleStretch || cutOff <= 0) return;
   const CoarseHistogram reference = SampleHistogram(frame.src);
   if (cutOff != m_lastSearch.cutOff || DiffersNoticeably(reference, m_lastSearch.reference)) {
     m_lastSearch = {cutOff, reference, FindBlackLevel(frame.dst, reference, cutOff)};

@@ -25,6 +25,9 @@ class CKSpeckleDenoiseFilterIF {
  public:
   virtual ~CKSpeckleDenoiseFilterIF() = default;
 
+  // Whether the setting and the preset ask for the stretch, which otherwise does nothing.
+  virtual bool Stretches() const = 0;
+
   // Stretches `dst` in place so that its histogram matches that of the unfiltered `src`.
   virtual void GrayscaleStretch(const SpeckleFrame& frame) = 0;
 
@@ -49,6 +52,7 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
  public:
   explicit CKSpeckleDenoiseFilterImpl(const Tovrand* source);
 
+  bool Stretches() const override;
   void GrayscaleStretch(const SpeckleFrame& frame) override;
   bool FilterFrame(const SpeckleFrame& frame) override;
   bool FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput, int startColumn,
