@@ -119,6 +119,12 @@ void LookUpLevels(const std::uint8_t* greys, const LevelTable& levels, float* ro
   for (int x = 0; x < width; ++x) row[x] = levels[greys[x]];
 }
 
+QEF_HOT_KERNEL void LookUpLevels(const std::uint8_t* greys, const std::optional<LevelTable>& levels,
+                                 float* row, int width) noexcept {
+  if (levels) return LookUpLevels(greys, *levels, row, width);
+  std::copy_n(greys, width, row);
+}
+
 QEF_HOT_KERNEL void CurveRow(const LogCurve& curve, const float* gain, float* row,
                              int width) noexcept {
   const float scale = curve.scale;
@@ -175,7 +181,7 @@ int FirstWhiteGrey(const GreyMap& map) {
 DisplayCurve BuildDisplayCurve(const DynamicRangeParam& param, const GreyMap& map) {
   if (param.curveMode == QEF_CURVE_POWER) return PowerLaw(param);
   if (param.curveMode != QEF_CURVE_LOG) {
-    return LookupCurve{Tabulate([](float grey) { return grey; }), 255, 1, {map.begin(), map.end()}};
+    return LookupCurve{std::nullopt, 255, 1, {map.begin(), map.end()}};
   }
   if (param.logInput) return LogLawOfLogInput(param);
   return LogLawOfDbInput(param);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct PowerCurve {
 
 // greys[clamp(level + gain, 0, highest) * stepsPerUnit]
 struct LookupCurve {
-  LevelTable levels;
+  std::optional<LevelTable> levels;  // without them, a grey is its own level
   float highest;
   float stepsPerUnit;
   std::vector<float> greys;
