@@ -112,7 +112,7 @@ void DynamicRange(Input& input) {
         break;
       default:
         const HostFrame src(input, size);
-        const HostFrame dst(input, size);
+        const HostFrame dst(input, size, src.HasWidePixels());
         QEF_DynamicRange_FilterFrame(controller, src.Record(), (input.Flag() ? src : dst).Record());
     }
   }

@@ -32,6 +32,9 @@ class HostFrame {
 
   ImageFrame* Record() const { return m_record; }
 
+  // A copy of such a frame reaches into the gaps of its destination, the last one included.
+  bool HasWidePixels() const { return m_frame.bytesPerPixel > 1; }
+
  private:
   static constexpr int kWidestPixel = 4;  // bytes; a record that does not say has room for it
 

@@ -57,7 +57,7 @@ void Spatial(Input& input) {
     if (input.Flag()) QEF_SpatialFilter_UpdateLevel(filter.get(), input.HostileInt(0, 9));
     const cv::Size size{input.Extent(48), input.Extent(48)};
     const HostFrame in(input, size, type == "LateralSmooth");
-    const HostFrame out(input, size);
+    const HostFrame out(input, size, in.HasWidePixels());
     switch (input.Int(0, 3)) {
       case 0:
         QEF_SpatialFilter_BlackHoleFilling(in.Record(), out.Record(), input.Flag(), input.Flag(),

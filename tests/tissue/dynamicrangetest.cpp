@@ -201,6 +201,14 @@ TEST(DynamicRange, CopiesFramesOfAnySizeUnlessItIsEnabled) {
   EXPECT_TRUE(copies({record, {50, 50}}));
   record.bypass = record.enable2 = false;
   EXPECT_TRUE(copies({record, {50, 50}}));
+
+  // The source alone gives the bytes per pixel.
+  const cv::Mat dst = cv::Mat::zeros(src.size(), src.type());
+  const ImageFrame from = host::FrameOf(src);
+  ImageFrame to = host::FrameOf(dst);
+  to.bytesPerPixel = 1;
+  EXPECT_TRUE(QEF_DynamicRange_FilterFrame(DynamicRange().Handle(), &from, &to));
+  EXPECT_TRUE(Matches(dst, src));
 }
 
 TEST(DynamicRange, ReadsItsPresetsAndNothingElse) {

@@ -217,7 +217,7 @@ TEST(SpatialFilters, BadInputFailsWithItsLogLine) {
   const ImageFrame twoBytes = host::FrameOf(words);
   good.height = 1;
   EXPECT_FALSE(QEF_SpatialFilter_BlackHoleFilling(&twoBytes, &good, 0, 0, 30));
-  EXPECT_TRUE(log.Refused("dst.bytesPerPixel is 1"));
+  EXPECT_TRUE(log.Refused("dst.stride is "));
 }
 
 }  // namespace

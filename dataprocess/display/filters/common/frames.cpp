@@ -51,14 +51,15 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
 }
 
 cv::Size CheckCopy(const ImageFrame& src, const ImageFrame& dst) {
-  // A host that leaves it unset answers for the room.
-  if (dst.bytesPerPixel > 0) AtLeast("dst.bytesPerPixel", dst.bytesPerPixel, src.bytesPerPixel);
   const int widest = std::numeric_limits<int>::max() / std::max(src.bytesPerPixel, 1);
   const cv::Size bytes(InRange("dst.width", dst.width, 0, std::min(src.width, widest)) *
                            AtLeast("src.bytesPerPixel", src.bytesPerPixel, 0),
                        InRange("dst.height", dst.height, 0, src.height));
   CheckFrame("src", src.pixels, bytes, src.stride, 1);
   CheckFrame("dst", dst.pixels, bytes, dst.stride, 1);
+  // Only the stride tells whether a row of smaller pixels has room, even if there is just one row.
+  const bool hasSmallerPixels = dst.bytesPerPixel > 0 && dst.bytesPerPixel < src.bytesPerPixel;
+  if (hasSmallerPixels && !bytes.empty()) AtLeast("dst.stride", dst.stride, bytes.width);
   return bytes;
 }
 

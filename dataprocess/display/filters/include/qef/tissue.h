@@ -178,7 +178,7 @@ QEF_API int32_t QEF_DynamicRange_Initialize(QEF_DynamicRange* handle,
 
 /* Filters the initialised width x height 8-bit pixels of `src` into `dst`, which may be the same
  * frame; a smaller frame is refused. When frames are only copied, `dst` gives the size and `src`
- * the bytes per pixel. */
+ * the bytes per pixel, for which every row of `dst` must have room. */
 QEF_API bool QEF_DynamicRange_FilterFrame(QEF_DynamicRange* handle, const ImageFrame* src,
                                           ImageFrame* dst);
 
