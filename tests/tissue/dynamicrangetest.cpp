@@ -168,16 +168,22 @@ TEST(DynamicRange, TheMedianPathMapsTheMedianAndKeepsTheDetail) {
 }
 
 TEST(DynamicRange, TheGammaDarkensPixelsInDarkSurroundings) {
-  const cv::Mat1b src = RandomFrame({33, 17}, 2, 1);
+  cv::Mat1b src = RandomFrame({33, 17}, 2, 1);
+  src(cv::Rect(3, 4, 6, 2)) = 0;
   cv::Mat1b darkness;
   cv::GaussianBlur(255 - src, darkness, {5, 5}, 1, 1, cv::BORDER_REPLICATE);
+  const double nonZeroMean = cv::sum(src)[0] / cv::countNonZero(src);
   Record record = host::OptimiserRecord(0);
   record.autoOn = false;
   record.gammaOn = 1;
   record.gammaExponentScale = 100;
-  for (const int divisor : {10, 60, 200}) {
+  // A gammaMax of 0 makes every gamma but that of no darkness 0, so black turns white too.
+  for (const auto& [divisor, gammaMax] :
+       {std::pair(10, 2.0f), {60, 2.0f}, {200, 2.0f}, {10, 0.0f}}) {
     record.gammaMeanDivisor = divisor;
-    const double base = std::clamp(std::sqrt(cv::mean(src)[0] / divisor), 1.0, 2.0);
+    record.gammaMax = gammaMax;
+    const double root = std::sqrt(nonZeroMean / divisor);
+    const double base = root < 1 ? 1 : std::min<double>(gammaMax, root);
     cv::Mat1b expected(src.size());
     for (int i = 0; i < src.size().area(); ++i) {
       expected(i) =
@@ -185,7 +191,7 @@ TEST(DynamicRange, TheGammaDarkensPixelsInDarkSurroundings) {
     }
     const cv::Mat frame = WithRowGaps(src, 4);
     DynamicRange(record, src.size()).Filter(frame, frame);
-    EXPECT_TRUE(Matches(frame, expected)) << divisor;
+    EXPECT_TRUE(Matches(frame, expected)) << divisor << ", " << gammaMax;
   }
 }
 

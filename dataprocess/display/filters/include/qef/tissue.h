@@ -117,7 +117,9 @@ typedef struct DynamicRangeParam {
   uint8_t reserved4;
 
   /* The adaptive gamma, which darkens pixels in dark surroundings. Its base is the root of the
-   * non-zero pixels' mean over gammaMeanDivisor, up to gammaMax; below 1 it does nothing. */
+   * non-zero pixels' mean over gammaMeanDivisor, up to gammaMax; a root below 1 leaves the frame as
+   * it is. A gammaMax below 1 brightens instead: at 0, every pixel with any darkness around it
+   * turns white, black ones too. */
   int32_t gammaOn;
   int32_t gammaMeanDivisor;
   int32_t gammaExponentScale; /* the greys of darkness that raise the gamma by the base */

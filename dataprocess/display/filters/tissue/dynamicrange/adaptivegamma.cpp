@@ -20,7 +20,9 @@ void GammaRow(const Greys& logGreys, double gamma, std::uint8_t* row) {
   constexpr double kExpError = 1e-6;  // in greys; without it a gamma of 1 would lose a grey
   Greys powers;
   for (int grey = 0; grey < 256; ++grey) {
-    powers[grey] = std::min(std::max(kBlack, gamma * logGreys[grey]), 0.0);
+    // A gamma of 0 takes black to the power 0 as well, which is 1, where 0 x ln 0 would be NaN.
+    const double exponent = gamma == 0 ? 0 : gamma * logGreys[grey];
+    powers[grey] = std::min(std::max(kBlack, exponent), 0.0);
   }
   cv::exp(powers, powers);
   for (int grey = 0; grey < 255; ++grey) row[grey] = TruncateToGrey(255 * powers[grey] + kExpError);
