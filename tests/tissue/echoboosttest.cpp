@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
@@ -58,11 +61,12 @@ cv::Mat1d SlowGainMap(const cv::Mat1b& src, cv::Size block) {
   return map;
 }
 
+// The bands start after the centres of the last whole block row and column.
 void SlowBorders(cv::Mat1d& g, cv::Size block) {
   const int hh = block.height / 2;
   const int hw = block.width / 2;
-  const int l = ((g.rows - 1) / block.height - 1) * block.height + hh;
-  const int c = ((g.cols - 1) / block.width - 1) * block.width + hw;
+  const int l = (g.rows / block.height - 1) * block.height + hh;
+  const int c = (g.cols / block.width - 1) * block.width + hw;
   for (const bool corners : {false, true}) {
     for (int i = 0; i < g.size().area(); ++i) {
       const int x = i % g.cols;
@@ -94,6 +98,32 @@ TEST(EchoBoost, FollowsTheFuzzyRulesAndTheirInterpolation) {
     EXPECT_TRUE(
         Matches(Filtered(EchoBoostFilter(presets, "Convex", 2), src, 30, 195), expected, 0.5001));
   }
+}
+
+// Blocks of 20 rows and 10 columns keep their greys of 40, but for the last whole block row and
+// column, where the greys of 200 are suppressed by 0.7 x (255 - 230) x 1.5 = 26.25.
+TEST(EchoBoost, TheLastBlocksKeepTheirGainsWhereTheyEndTheFrame) {
+  const host::Presets presets(kGeneral, {{"eb_on", "1"}, {"cavity", "0"}, {"blockHeight", "20"}});
+  EchoBoostFilter filter(presets, "Sector");
+  const auto boosted = [&](cv::Size size) {
+    cv::Mat1b src(size, 40);
+    src.rowRange(580, size.height) = 200;
+    src.colRange(630, size.width) = 200;
+    return Filtered(filter, src);
+  };
+  // The same 30 x 64 blocks, once ending the frame and once followed by a band of their own.
+  const cv::Mat1b whole = boosted({640, 600});
+  const cv::Mat1b banded = boosted({645, 610});
+  for (const cv::Mat1b& dst : {whole, banded}) {
+    EXPECT_EQ(dst(589, 300), 174);  // the centre of block row 29
+    EXPECT_EQ(dst(300, 634), 174);  // of block column 63
+    EXPECT_EQ(dst(589, 634), 174);
+    EXPECT_EQ(dst(599, 300), 174);  // the mean of its centre's rows 588 to 590, -25.8125
+  }
+  // The gains agree but in the three corners beside the bottom and right bands, each of which
+  // copies a region as large as itself: the block rows and columns, and the bands between corners.
+  for (const cv::Rect same : {cv::Rect(0, 0, 636, 591), {5, 591, 631, 9}, {636, 10, 4, 581}})
+    EXPECT_TRUE(Matches(whole(same), banded(same)));
 }
 
 TEST(EchoBoost, BesideABlackRegionGainsStayWithinTheirLimits) {

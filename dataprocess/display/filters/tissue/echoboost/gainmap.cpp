@@ -37,16 +37,17 @@ QEF_HOT_KERNEL void AddRow(const std::uint8_t* src, const double* gain, std::uin
   for (int x = 0; x < width; ++x) dst[x] = TruncateToGrey(src[x] + gain[x] + 0.5);
 }
 
-// The rows or columns that keep their interpolated gains.
+// The rows or columns that keep their interpolated gains: from the first block's centre to the last
+// whole block's, so that a length that is a multiple of the block size keeps its last block too.
 cv::Range Inner(int blockSize, int length) {
-  return {blockSize / 2, ((length - 1) / blockSize - 1) * blockSize + blockSize / 2 + 1};
+  return {blockSize / 2, (length / blockSize - 1) * blockSize + blockSize / 2 + 1};
 }
 
 // Fills the ends of one row or column, whose elements lie `step` apart.
 void FillEnds(double* line, std::ptrdiff_t step, int length, cv::Range inner) {
   const auto meanFrom = [&](int first) {
     double sum = 0;
-    for (int i = first; i < first + kBorderSamples; ++i) sum += line[std::max(i, 0) * step];
+    for (int i = first; i < first + kBorderSamples; ++i) sum += line[i * step];
     return sum / kBorderSamples;
   };
   const double before = meanFrom(inner.start);
