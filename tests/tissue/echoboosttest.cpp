@@ -126,6 +126,46 @@ TEST(EchoBoost, TheLastBlocksKeepTheirGainsWhereTheyEndTheFrame) {
     EXPECT_TRUE(Matches(whole(same), banded(same)));
 }
 
+TEST(EchoBoost, RefusesABoundThatIsNotANumberWhereARuleUsesIt) {
+  LogCapture log;
+  const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;
+  const host::Presets all(kGeneral, {{"eb_on", "1"}});  // suppression and cavities
+  const host::Presets suppression(kGeneral, {{"eb_on", "1"}, {"cavity", "0"}});
+  const host::Presets none(kGeneral, {{"eb_on", "1"}, {"uhss", "0"}, {"cavity", "0"}});
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const host::Presets& presets;
+    double lowOffset;
+    double highGray;
+    const char* culprit;
+    double sameHighGray = 0;  // without a culprit: the result is that of this and a lowOffset of 0
+  };
+  const Case cases[] = {
+      {all, 0, kNaN, "highGray is nan"},
+      {all, 0, -kInf, "highGray is -inf"},
+      {suppression, 0, kInf, "highGray is inf"},
+      {all, kNaN, 254, "lowOffset is nan"},
+      {all, kInf, 200, "lowOffset is inf"},
+      {all, kNaN, 255, nullptr, 255},  // the offset counts only below 255
+      {suppression, kNaN, 200, nullptr, 200},
+      {none, -kInf, kNaN, nullptr, 255},
+  };
+  for (const Case& c : cases) {
+    EchoBoostFilter filter(c.presets, "Sector");
+    const cv::Mat1b dst = Filtered(filter, src, c.lowOffset, c.highGray);
+    if (c.culprit != nullptr) {
+      EXPECT_FALSE(filter.result) << c.culprit;
+      EXPECT_EQ(cv::countNonZero(dst != 77), 0) << c.culprit;
+      EXPECT_TRUE(log.Refused(c.culprit));
+    } else {
+      EXPECT_TRUE(filter.result) << c.lowOffset << ", " << c.highGray;
+      EXPECT_TRUE(Matches(dst, Filtered(filter, src, 0, c.sameHighGray)));
+      EXPECT_THAT(log.TakeReports(), IsEmpty());
+    }
+  }
+}
+
 TEST(EchoBoost, BesideABlackRegionGainsStayWithinTheirLimits) {
   const host::Presets presets(kGeneral, {{"eb_on", "1"}, {"uhss", "0"}, {"calDeltaI", "1"}});
   cv::Mat1b src = RandomFrame({60, 40}, 1, 10, 70);

@@ -324,7 +324,11 @@ QEF_API void QEF_EchoBoost_UpdateLevel(QEF_EchoBoost* handle, uint32_t level);
 
 /* Filters one packed 8-bit frame; `dst` may be `src`. Note that the height comes first. Unless
  * `highGray` is exactly 255, `lowOffset` raises the presets' low grey bound and 255 - `highGray`
- * lowers their high one. A frame of fewer than 3 x 3 blocks gives false and is not written. */
+ * lowers their high one. The high bound weighs the suppression of high greys ("uhss"), and both
+ * bounds decide which blocks are tissue or cavity ("tissue", "cavity"). A NaN or infinite
+ * `highGray` or `lowOffset` that a rule which is on would use gives false with one report naming
+ * it, and `dst` is not written. A frame of fewer than 3 x 3 blocks gives false and is not
+ * written. */
 QEF_API bool QEF_EchoBoost_doFilterFrame(QEF_EchoBoost* handle, const uint8_t* src, uint8_t* dst,
                                          int32_t height, int32_t width, double lowOffset,
                                          double highGray);

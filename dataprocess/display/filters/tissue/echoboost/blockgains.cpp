@@ -68,8 +68,10 @@ double ClassGain(double mean, const EchoBoostPresets& presets, GreyBounds bounds
 double CalcBlockGain(const EchoBoostBlock& block, double depthWeight,
                      const EchoBoostPresets& presets, GreyBounds bounds) {
   const double low = block.black + block.dark;
+  // Off, the rule leaves the high bound unread, whatever it is.
   const double suppression =
-      presets.uhss.Weight() * kHighSuppression * (255 - bounds.high) * (1 - low);
+      presets.uhss.on ? presets.uhss.factor * kHighSuppression * (255 - bounds.high) * (1 - low)
+                      : 0;
   const double lift = presets.uler.Weight() * presets.defultLB * low +
                       presets.ube.Weight() * (kBlackBoost * block.black + kDarkBoost * block.dark);
   return ClassGain(block.grey, presets, bounds) * depthWeight - suppression +

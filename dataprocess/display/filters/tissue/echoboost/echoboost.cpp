@@ -12,8 +12,13 @@ namespace {
 
 constexpr int kLeastBlocks = 3;
 
+// The high bound sets the suppression of high greys, and both bounds place the thresholds of tissue
+// and cavity, so a bound that is not a number is refused wherever a rule that is on would use it.
 GreyBounds BoundsOf(const EchoBoostPresets& presets, double lowOffset, double highGray) {
+  const bool classifies = presets.tissue.on || presets.cavity.on;
+  if (classifies || presets.uhss.on) Finite("highGray", highGray);
   if (highGray == 255) return {presets.defultLB, presets.defultUB};
+  if (classifies) Finite("lowOffset", lowOffset);
   return {lowOffset + presets.defultLB, presets.defultUB - (255 - highGray)};
 }
 
@@ -33,9 +38,10 @@ bool EchoBoost::doFilterFrame(const cv::Mat1b& src, cv::Mat1b dst, double lowOff
   const cv::Size block(AtLeast("blockWidth", m_presets.block.width, 1),
                        AtLeast("blockHeight", m_presets.block.height, 1));
   if (src.rows / block.height < kLeastBlocks || src.cols / block.width < kLeastBlocks) return false;
+  const GreyBounds bounds = BoundsOf(m_presets, lowOffset, highGray);
 
   FindEchoMask(src, m_mask);
-  ComputeBlockGains(src, m_mask, m_presets, BoundsOf(m_presets, lowOffset, highGray), m_blockGains);
+  ComputeBlockGains(src, m_mask, m_presets, bounds, m_blockGains);
   InterpolateGains(m_blockGains, block, src.size(), m_rowGains, m_gainMap);
   FillGainBorders(block, m_gainMap);
   AddGain(src, m_gainMap, dst);
