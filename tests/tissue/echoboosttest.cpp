@@ -182,6 +182,25 @@ TEST(EchoBoost, ChangesNothingWhenOffOrForAnUnknownProbe) {
       Filtered(EchoBoostFilter(host::Presets(kGeneral, {{"eb_on", "1"}}), "sector"), src), src));
 }
 
+// A value that cannot be read is reported once for each section that has it, in the order of
+// reading.
+TEST(EchoBoost, ReadsEveryKeyFromBothSections) {
+  LogCapture log;
+  const host::Presets::Entries unreadable{
+      {"ulerfactor", "x"}, {"changeDB", "x"}, {"defultLB", "x"}};
+  host::Presets presets(kGeneral, unreadable);
+  presets.Set("EchoBoostFilter:Sector1", unreadable);
+  EchoBoostFilter filter(presets, "Sector");
+  std::vector<std::string> expected;
+  for (const char* key : {"ulerfactor", "changeDB", "defultLB"}) {
+    for (const char* section : {kGeneral, "EchoBoostFilter:Sector1"}) {
+      expected.push_back("Platform: cannot read the value \"x\" of key \"" + std::string(key) +
+                         "\" in section \"" + section + "\"");
+    }
+  }
+  EXPECT_EQ(log.TakeErrors(), expected);
+}
+
 TEST(EchoBoost, TheNextFrameReadsANewLevel) {
   LogCapture log;
   const host::Presets presets(kGeneral, {{"eb_on", "1"}});

@@ -56,6 +56,8 @@ void ReadValues(const PresetReader& reader, const Probe& probe, EchoBoostPresets
   presets.cavity.factor = reader.Value("cavityfactor", 1.0);
   presets.uler.factor = reader.Value("ulerfactor", 1.0);
   if (&probe != &kSector) presets.ube.factor = reader.Value("ubefactor", 1.0);
+  // No step uses it; it is read so that a value that cannot be read is reported like any other.
+  reader.Value("changeDB", 40.0);
   presets.defultLB = reader.Value("defultLB", builtIn.defultLB);
   presets.TgtTisIntensity = reader.Value("TgtTisIntensity", builtIn.TgtTisIntensity);
   presets.TgtNsIntensity = reader.Value("TgtNsIntensity", builtIn.TgtNsIntensity);
