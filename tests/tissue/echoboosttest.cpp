@@ -174,12 +174,15 @@ TEST(EchoBoost, BesideABlackRegionGainsStayWithinTheirLimits) {
   EXPECT_EQ(cv::norm(dst, src, cv::NORM_INF), 6);
 }
 
-TEST(EchoBoost, ChangesNothingWhenOffOrForAnUnknownProbe) {
+TEST(EchoBoost, CopiesTheFrameWhenOffOrForAnUnknownProbe) {
   const cv::Mat1b src = RandomFrame({41, 33}, 1);
-  EXPECT_TRUE(Matches(
-      Filtered(EchoBoostFilter(host::Presets(kGeneral, {{"uler", "1"}}), "Sector"), src), src));
-  EXPECT_TRUE(Matches(
-      Filtered(EchoBoostFilter(host::Presets(kGeneral, {{"eb_on", "1"}}), "sector"), src), src));
+  for (const auto& [entry, probe] :
+       {std::pair(std::pair("uler", "1"), "Sector"), {{"eb_on", "1"}, "sector"}}) {
+    const host::Presets presets(kGeneral, {entry});
+    EchoBoostFilter filter(presets, probe);
+    EXPECT_TRUE(Matches(Filtered(filter, src), src));
+    EXPECT_TRUE(filter.result) << probe;
+  }
 }
 
 // A value that cannot be read is reported once for each section that has it, in the order of

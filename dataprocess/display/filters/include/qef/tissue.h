@@ -315,7 +315,9 @@ QEF_API void QEF_deHazeFilter_Delete(QEF_deHazeFilter* handle);
 
 typedef struct QEF_EchoBoost QEF_EchoBoost;
 
-/* `probe` is "Sector", "Convex" or "Linear"; with any other the filter changes no frame. */
+/* `probe` is "Sector", "Convex" or "Linear". With any other no preset is read and every rule is
+ * off, as with an `eb_on` other than 1; the filter then changes no frame: it copies `src` to `dst`
+ * and returns true for each frame of at least 3 x 3 blocks (of 10 x 10 pixels for such a probe). */
 QEF_API QEF_EchoBoost* QEF_EchoBoost_CreateFilter(uint32_t level, Tovrand* source,
                                                   const char* probe);
 
