@@ -68,7 +68,7 @@ double ClassGain(double mean, const EchoBoostPresets& presets, GreyBounds bounds
 double CalcBlockGain(const EchoBoostBlock& block, double depthWeight,
                      const EchoBoostPresets& presets, GreyBounds bounds) {
   const double low = block.black + block.dark;
-  // Off, the rule leaves the high bound unread, whatever it is.
+  // Only a rule that is on reads the high bound, which may otherwise be NaN.
   const double suppression =
       presets.uhss.on ? presets.uhss.factor * kHighSuppression * (255 - bounds.high) * (1 - low)
                       : 0;
