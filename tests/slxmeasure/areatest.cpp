@@ -220,6 +220,39 @@ TEST_F(MeasuredArea, PerfusionSumsTheSelectedValuesOverAnEllipse) {
   EXPECT_EQ(cv::countNonZero(colours), 0);
 }
 
+// A lone selected pixel spreads over the map exactly as far as the ellipse reaches, whatever the
+// ellipse's size; kernels two or three wide are where a short run would hide.
+TEST_F(MeasuredArea, PerfusionOfOnePixelCoversTheWholeEllipse) {
+  const cv::Size kernels[] = {{1, 1}, {2, 3}, {3, 2}, {2, 2},   {3, 3},  {2, 7},
+                              {5, 4}, {6, 6}, {9, 8}, {17, 63}, {64, 64}};
+  for (const cv::Size kernel : kernels) {
+    SCOPED_TRACE(testing::Message() << kernel);
+    const cv::Rect area(3, 4, 10 * kernel.width + 2, 10 * kernel.height + 2);
+    cv::Mat1b selector = cv::Mat1b::zeros(area.br().y + 5, area.br().x + 6);
+    const cv::Point lit = area.tl() + cv::Point(area.width / 2, area.height / 2);
+    selector(lit) = 200;
+    const cv::Mat1b values(selector.size(), 255);
+    cv::Rect box;
+    cv::Mat1i colours;
+    const Area rectangle{
+        QEF_SLX_RECTANGLE,
+        {double(area.x), double(area.y), double(area.br().x), double(area.br().y)}};
+    EXPECT_NEAR(Perfusion(selector, values, rectangle, box, colours), 1.0 / area.area(), 1e-15);
+    ASSERT_EQ(box.size() / 10, kernel);
+
+    // The map is the ellipse mirrored about the lit pixel, at full strength.
+    const cv::Mat1b ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, kernel);
+    const cv::Point anchor(kernel.width / 2, kernel.height / 2);
+    cv::Mat1i expected = cv::Mat1i::zeros(box.size());
+    for (int y = 0; y < kernel.height; ++y) {
+      for (int x = 0; x < kernel.width; ++x) {
+        if (ellipse(y, x) != 0) expected(lit - box.tl() + anchor - cv::Point(x, y)) = 1255;
+      }
+    }
+    EXPECT_TRUE(Matches(colours, expected));
+  }
+}
+
 double SlowDimension(const cv::Mat1b& binary) {
   std::vector<cv::Point> pixels;
   cv::findNonZero(binary, pixels);

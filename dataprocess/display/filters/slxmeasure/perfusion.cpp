@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/hotkernel.h"
+#include "common/maskbounds.h"
 
 namespace qef {
 namespace {
@@ -40,7 +41,7 @@ cv::Mat1i SumOverEllipse(const cv::Mat1b& image, cv::Size window) {
 
   cv::Mat1i sums = cv::Mat1i::zeros(image.size());
   for (int row = 0; row < window.height; ++row) {
-    const cv::Rect run = cv::boundingRect(ellipse.row(row));
+    const cv::Rect run = MaskBounds(ellipse.row(row));
     for (int y = 0; y < image.rows; ++y) {
       AddRuns(running.ptr<unsigned>(y + row) + run.x, run.width, sums.ptr<unsigned>(y), image.cols);
     }

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/maskbounds.h"
 #include "common/saturate.h"
 
 namespace qef {
@@ -162,7 +163,7 @@ cv::Mat1b SticRegionGrow(const cv::Mat1b& image, cv::Point seed, float threshold
 cv::Rect2f SticDetectRoi(const Sweep& sweep) {
   const cv::Mat1b middle = sweep.Slice(PixelAt(sweep.Count() * 0.5));
   const cv::Rect blood =
-      cv::boundingRect(SticRegionGrow(middle, DarkestCentralPixel(middle), kBloodGreySpan));
+      MaskBounds(SticRegionGrow(middle, DarkestCentralPixel(middle), kBloodGreySpan));
   const cv::Size extent(blood.width - 1, blood.height - 1);  // between the outermost pixel centres
 
   const float wantedArea = static_cast<float>(sweep.size.area()) * kHeartAreaShare;
