@@ -147,10 +147,11 @@ TEST(ProfileFit, PeaksNeedProminenceAndEndAtTheirSaddles) {
 }
 
 struct Crossing {
-  Crossing(const cv::Mat1b& image, const Points& ends, int samples) : profile(samples, {-1, -1}) {
+  Crossing(const cv::Mat1b& image, const Points& ends, int samples, double pixelSize = 0.01)
+      : profile(samples, {-1, -1}) {
     result.spacingMax = result.widthMax = -1;
     double* pairs = QEF_CalVessMeasureResults(nullptr, image.data, image.cols, image.rows,
-                                              &ends[0].x, static_cast<int>(ends.size()), 0.01,
+                                              &ends[0].x, static_cast<int>(ends.size()), pixelSize,
                                               &result, profile.data(), samples);
     peaks = TakePairs(pairs, result.peakCount);
   }
@@ -196,6 +197,26 @@ TEST(VesselLine, WithoutAPeakTheRecordStaysUntouched) {
   EXPECT_EQ(onTheLastColumn.profile[4].y, 0);
   EXPECT_EQ(Crossing(image, {{1, 1}, {5, 5}}, 1).profile[0].x, 0);
   EXPECT_EQ(Crossing(image, {{1, 1}, {5, 5}, {7, 7}}, 5).profile[0].x, -1);
+}
+
+TEST(VesselLine, RefusesAPixelSizeThatGivesNoLength) {
+  cv::Mat1b image = cv::Mat1b::zeros(20, 60);
+  DrawVessel(image, CentreLine([](double t) { return cv::Point2d(30, 19 * t); }), 8);
+  LogCapture log;
+  for (const double pixelSize :
+       {double{NAN}, double{INFINITY}, -double{INFINITY}, 0.0, -0.0, -0.01}) {
+    SCOPED_TRACE(pixelSize);
+    const Crossing refused(image, {{0, 10}, {59, 10}}, 60, pixelSize);
+    EXPECT_THAT(refused.peaks, IsEmpty());
+    EXPECT_EQ(+refused.result.widthMax, -1);
+    EXPECT_EQ(refused.result.peakCount, 0);
+    EXPECT_EQ(refused.profile[1].x, -1);
+    EXPECT_TRUE(log.Refused("pixelSize"));
+  }
+  const Crossing measured(image, {{0, 10}, {59, 10}}, 60, 0.5);
+  ASSERT_EQ(measured.peaks.size(), 1u);
+  EXPECT_NEAR(measured.result.widthMax, 10 * 0.5 * 8, 2);
+  EXPECT_TRUE(log.TakeReports().empty());
 }
 
 }  // namespace

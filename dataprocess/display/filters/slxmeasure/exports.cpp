@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -33,6 +34,14 @@ Points HostPoints(const double* coordinates, int count) {
   Points points(pairs.size() / 2);
   for (std::size_t i = 0; i < points.size(); ++i) points[i] = {pairs[2 * i], pairs[2 * i + 1]};
   return points;
+}
+
+// A length for each pixel: positive and finite.
+double PixelSize(double pixelSize) {
+  if (!(pixelSize > 0 && std::isfinite(pixelSize))) {
+    Refuse("pixelSize is ", pixelSize, "; it must be finite and above 0");
+  }
+  return pixelSize;
 }
 
 // An array for QEF_ReleaseSLXCurvaturePoints.
@@ -178,7 +187,7 @@ double* QEF_CalVessMeasureResults(QEF_SLXMeasure* /*obj*/, const uint8_t* img, i
     VessMeasureResult measured = *NotNull("result", result);
     std::vector<VessProfilePoint> fitted(Array("profile", profile, sampleCount).size());
     const Points peaks = CalVessMeasureResults(Packed("img", img, w, h), ends[0], ends[1],
-                                               pixelSize, measured, fitted);
+                                               PixelSize(pixelSize), measured, fitted);
     double* pairs = peaks.empty() ? nullptr : NewHostPairs(peaks);
     *result = measured;
     std::ranges::copy(fitted, profile);

@@ -183,7 +183,7 @@ QEF_ASSERT_SIZE(VessProfilePoint, 16);
  *
  * Returns `peakCount` pairs (sample index, width) for QEF_ReleaseSLXCurvaturePoints, or null
  * without a peak. A null or empty image, or another number of points, gives null and writes
- * nothing. */
+ * nothing; so does a `pixelSize` that is not finite and above 0, which is reported. */
 QEF_API double* QEF_CalVessMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w,
                                           int32_t h, const double* points, int32_t count,
                                           double pixelSize, VessMeasureResult* result,
