@@ -137,6 +137,34 @@ TEST(SlxMaps, FlowOfOneSenseLeavesTheBackgroundNeutral) {
   }
 }
 
+// The second variant takes the sense from a box filter, whose running sums leave rounding noise
+// where the window holds no flow. The vessels there must show no flow, and the one sense present
+// must keep its whole side of the range.
+TEST(SlxMaps, TheSecondVariantShowsNoFlowWhereTheBoxHoldsNone) {
+  for (const int mode : {0, 2}) {
+    for (const int sense : {-1, 1}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", sense " << sense);
+      SlxScanner scanner = Scanner(1, mode);
+      cv::Mat1d& flow = scanner.planes[1];
+      flow.setTo(0, flow < 0);  // the artery's tree alone
+      flow *= sense;
+      cv::Mat1b reached;
+      cv::dilate(flow != 0, reached, cv::Mat1b(15, 15, 1));  // the box's window, and a margin
+      const cv::Mat1b background = reached == 0;
+      ASSERT_GT(cv::countNonZero(background & (scanner.planes[0] > 1)), 1000);  // the vein's tree
+
+      const cv::Mat1i map = scanner.Picture(QEF_SLX_MAP_SIGNED);
+      const int noFlow = sense > 0 ? 127 : 128;  // this variant shows positive flow below 128
+      EXPECT_EQ(cv::countNonZero((map != noFlow) & background), 0);
+      double lowest = 0;
+      double highest = 0;
+      cv::minMaxIdx(map, &lowest, &highest);
+      EXPECT_EQ(std::pair(lowest, highest),
+                sense > 0 ? std::pair(0.0, 127.0) : std::pair(128.0, 255.0));
+    }
+  }
+}
+
 TEST(SlxMaps, PlanesWithoutContrastGiveBlankMaps) {
   for (const auto& [variant, mode] : {std::pair(0, 0), {1, 0}, {1, 1}}) {
     SlxScanner scanner = Scanner(variant, mode);

@@ -29,8 +29,9 @@ enum {
    * brightness relative to the whole plane and gives the plane's extremes. */
   QEF_SLX_MAP_DENSITY = 0,
   /* The density on either side of 128. Variant 0 puts positive flow above and gives +- the largest
-   * density; the other puts it below and gives +- the top speed. A region whose signed plane is 0
-   * throughout is 128 and leaves the limits unwritten. */
+   * density; the other puts it below and gives +- the top speed, and takes each pixel's sense from
+   * the `boxSize` box around it: where the box holds no flow, the pixel shows none. A region whose
+   * signed plane is 0 throughout is 128 and leaves the limits unwritten. */
   QEF_SLX_MAP_SIGNED = 1,
   /* The speed from `velLower` to `velUpper` times the top speed, which are its limits. The top
    * speed is the 0.98 quantile of the positive speeds, rounded up: of the region in variant 0, of

@@ -46,6 +46,11 @@ void ApplySign(cv::Mat1d magnitude, const cv::Mat1d& sense) {
   ZeroNaNs(magnitude);
 }
 
+bool IsRoundingNoise(double value, double peak) {
+  constexpr double kRelativeNoise = 1e-10;
+  return std::abs(value) <= kRelativeNoise * peak;
+}
+
 void BoxFilter(cv::Mat1d image, int boxPasses, int boxSize) {
   constexpr int kMaxPasses = 10000;
   constexpr int kMaxSize = 8192;
@@ -53,7 +58,11 @@ void BoxFilter(cv::Mat1d image, int boxPasses, int boxSize) {
   AtMost("boxPasses", boxPasses, kMaxPasses);
   InRange("boxSize", boxSize, 1, kMaxSize);
   ZeroNaNs(image);  // the running sums would carry one to the image's far corner
+  const double peak = Extremes(image).LargerMagnitude();
   for (int pass = 0; pass < boxPasses; ++pass) cv::blur(image, image, {boxSize, boxSize});
+  // The running sums leave rounding noise where a window holds only zeros, and a sign taken from it
+  // would be random.
+  Update(image, [=](double value) { return IsRoundingNoise(value, peak) ? 0 : value; });
 }
 
 cv::Mat1b StretchedToGrey(cv::Mat1d image, Limits greys) {

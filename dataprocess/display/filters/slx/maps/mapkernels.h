@@ -27,8 +27,12 @@ void RestoreBackground(cv::Mat1d image, const cv::Mat1d& before);
 // Multiplies by -1, 0 or 1. NaN in either image gives 0.
 void ApplySign(cv::Mat1d magnitude, const cv::Mat1d& sense);
 
-// Refuses a box that cannot work, if there is a pass. NaN counts as 0.
+// Refuses a box that cannot work, if there is a pass. NaN counts as 0, and so does a mean whose
+// window holds only zeros.
 void BoxFilter(cv::Mat1d image, int boxPasses, int boxSize);
+
+// Whether `value` is no more than the rounding error of sums of values up to `peak` in magnitude.
+bool IsRoundingNoise(double value, double peak);
 
 // The image's extremes become the two greys. It consumes the image, as the next two do.
 cv::Mat1b StretchedToGrey(cv::Mat1d image, Limits greys);
