@@ -98,6 +98,49 @@ TEST(SlxVideo, FramesFollowTheFormulaInEveryMode) {
   }
 }
 
+// With one sense of flow, no flow stays at 127 and the flow fills its own side up to 0 or 255.
+TEST(SlxVideo, FlowOfOneSenseFillsItsOwnSide) {
+  constexpr int kFrames = 4;
+  for (const int sense : {-1, 1}) {
+    // Of the sense of the density: a non-negative value is drawn below 127, as is positive flow.
+    const float value = sense > 0 ? 1.0f : -1.0f;
+    FlowTracks tracks{{}, std::vector(kFrames, 2)};
+    for (int f = 0; f < kFrames; ++f) {
+      tracks.points.insert(tracks.points.end(),
+                           {{5, static_cast<float>(5 + 4 * f), value}, {20, 35, value}});
+    }
+    for (const int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "sense " << sense << ", mode " << mode);
+      SlxScanner scanner = TwoBlocks();
+      scanner.planes[1] = sense;
+      Start(scanner);
+      scanner.PrepareVideo({1.9, mode + 0.5, 0.9}, tracks);
+      for (int frame = 0; frame < kFrames; ++frame) {
+        const cv::Mat1i drawn = scanner.VideoFrame(frame);
+        double lowest = 0;
+        double highest = 0;
+        cv::minMaxIdx(drawn, &lowest, &highest);
+        EXPECT_EQ(std::pair(lowest, highest),
+                  sense > 0 ? std::pair(0.0, 127.0) : std::pair(127.0, 255.0));
+        EXPECT_EQ(drawn(28, 2), 127);
+      }
+    }
+
+    // Plain dots over the density: both are cut to the density's peak of 3 and spread over -3 .. 3.
+    SlxScanner scanner = TwoBlocks();
+    scanner.planes[1] = sense;
+    Start(scanner);
+    scanner.PrepareVideo({1, 0, 0.9}, tracks);
+    cv::Mat1d expected = SlowSplat(tracks.points.data(), 2);
+    expected *= 0.9 * 3 / cv::norm(expected, cv::NORM_INF);
+    expected.setTo(-2 * sense, scanner.planes[0] == 16).setTo(-3 * sense, scanner.planes[0] == 81);
+    const cv::Mat1b zero = expected == 0;
+    expected = (cv::max(cv::min(expected, 3), -3) + 3) * 255 / 6;
+    expected.setTo(127, zero);
+    EXPECT_TRUE(Matches(cv::Mat1d(scanner.VideoFrame(0)), expected, 0.5));
+  }
+}
+
 TEST(SlxVideo, ADotLiesWhereItsTrackPutsIt) {
   const struct {
     bool region;

@@ -204,8 +204,9 @@ QEF_API void QEF_PreSLXVideo(QEF_SLXProcess* handle, const SLXVideoParams* param
 
 /* Restores the display from the kept copy (made now if there is none) and paints the prepared frame
  * 0 .. frameCount - 1 as QEF_DrawSLXImg does. Of the 256 colours, entry 127 stands for no flow.
- * Frames are cut to the strength of the weaker sense of flow, so a region that holds only one sense
- * can be 127 throughout. */
+ * Frames are cut to the strength of the weaker sense of flow and stretched to 0 .. 255. Where only
+ * one sense is present, they are cut to its own strength and keep to its side of 127, reaching 0 or
+ * 255. */
 QEF_API void QEF_DrawSLXVideo(QEF_SLXProcess* handle, int32_t frame, const uint32_t* table,
                               int32_t drawMode);
 

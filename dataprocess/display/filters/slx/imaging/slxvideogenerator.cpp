@@ -25,7 +25,7 @@ std::array<double, kTailLength> TailWeights() {
   return weights;
 }
 
-// A sense of flow without any dot must not scale the frame.
+// A frame without any dot must not be scaled.
 double OneIfAbsent(double magnitude) { return magnitude < 1e-14 ? 1 : magnitude; }
 
 }  // namespace
@@ -41,7 +41,7 @@ SLXVideoGenerator::SLXVideoGenerator(const SLXVideoParams& params, const Tracks&
   for (const auto& points : tracks) m_dots.push_back(PlaceDots(points, geometry, Size()));
   const Limits density = Extremes(m_image);
   m_peak = density.LargerMagnitude();
-  m_range = density.SmallerMagnitude();
+  m_range = WeakerSense(density);
 }
 
 cv::Mat1b SLXVideoGenerator::RenderFrame(int frame) {
@@ -57,7 +57,7 @@ cv::Mat1b SLXVideoGenerator::RenderFrame(int frame) {
   const double gain = m_gain * m_peak / OneIfAbsent(dots.LargerMagnitude());
   if (m_videoMode == kLoopingTailAlone) {
     m_frame *= gain;
-    m_range = std::min(m_range, gain * OneIfAbsent(dots.SmallerMagnitude()));
+    m_range = std::min(m_range, gain * OneIfAbsent(WeakerSense(dots)));
   } else {
     cv::scaleAdd(m_frame, gain, m_image, m_frame);
   }

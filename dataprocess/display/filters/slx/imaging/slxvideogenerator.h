@@ -36,7 +36,7 @@ class SLXVideoGenerator {
   std::vector<std::vector<Dot>> m_dots;
   cv::Mat1d m_image;
   double m_peak = 0;   // the density of the stronger sense of flow
-  double m_range = 0;  // that of the weaker, where frames are cut
+  double m_range = 0;  // that of the weaker, or of the only one, where frames are cut
 
   cv::Mat1d m_frame;
   cv::Mat1d m_padded;

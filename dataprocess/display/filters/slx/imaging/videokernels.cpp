@@ -34,6 +34,13 @@ void AddDisc(cv::Mat1d& image, const cv::Mat1d& disc, cv::Point corner, double w
   }
 }
 
+// Whether the weaker sense of flow is no more than rounding noise beside the stronger.
+bool LacksASense(Limits extremes) {
+  const double negative = std::max(0.0, -extremes.lower);
+  const double positive = std::max(0.0, extremes.upper);
+  return IsRoundingNoise(std::min(negative, positive), std::max(negative, positive));
+}
+
 }  // namespace
 
 cv::Mat1d SignedDensity(const cv::Mat1d& density, const cv::Mat1d& flow, double exponent,
@@ -94,10 +101,15 @@ void SpreadToDiscs(cv::Mat1d impulses, const cv::Mat1d& disc, cv::Mat1d& padded)
   }
 }
 
+double WeakerSense(Limits extremes) {
+  return LacksASense(extremes) ? extremes.LargerMagnitude() : extremes.SmallerMagnitude();
+}
+
 cv::Mat1b VideoGreys(cv::Mat1d frame, double range) {
   constexpr double kNoFlow = 127;
   Clamp(frame, {-range, range});
-  const Limits extremes = Extremes(frame);
+  Limits extremes = Extremes(frame);
+  if (LacksASense(extremes)) extremes = {-extremes.LargerMagnitude(), extremes.LargerMagnitude()};
   const double gain = extremes.IsFlat() ? 0 : 255 / extremes.Width();
   Update(frame, [=](double value) {
     return std::abs(value) > 0 ? (value - extremes.lower) * gain : kNoFlow;

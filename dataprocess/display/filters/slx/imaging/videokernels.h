@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "qef/slx.h"
+#include "slx/numeric/planes.h"
 
 namespace qef::slx {
 
@@ -38,7 +39,13 @@ cv::Mat1d Disc(int radius);
 // `padded` is a work buffer.
 void SpreadToDiscs(cv::Mat1d impulses, const cv::Mat1d& disc, cv::Mat1d& padded);
 
-// Cuts to +-`range`, consuming the image, and stretches to 0 .. 255. Zero and NaN become 127.
+// The magnitude of the weaker sense of flow. Where only one sense is present, it is that sense's
+// own: the absent one counts as reaching it, so that no flow stays between the two.
+double WeakerSense(Limits extremes);
+
+// Cuts to +-`range`, consuming the image, and stretches its extremes to 0 .. 255; a frame of one
+// sense is stretched as if the other reached as far, so that it keeps to its own side of 127. Zero
+// and NaN become 127.
 cv::Mat1b VideoGreys(cv::Mat1d frame, double range);
 
 }  // namespace qef::slx
