@@ -208,6 +208,14 @@ TEST(DynamicRange, CopiesFramesOfAnySizeUnlessItIsEnabled) {
   record.bypass = record.enable2 = false;
   EXPECT_TRUE(copies({record, {50, 50}}));
 
+  // A power law without logInput has no curve, which is no matter while frames are copied.
+  record = DynamicRangeRecord(QEF_CURVE_POWER);
+  record.logInput = false;
+  record.enable1 = false;
+  const DynamicRange copier(record, {50, 50});
+  EXPECT_TRUE(copies(copier));
+  EXPECT_EQ(std::pair(copier.low, copier.high), std::pair(0, 255));
+
   // The source alone gives the bytes per pixel.
   const cv::Mat dst = cv::Mat::zeros(src.size(), src.type());
   const ImageFrame from = host::FrameOf(src);
@@ -247,6 +255,14 @@ TEST(DynamicRange, ARefusedRecordOrFrameChangesNothing) {
       {"outputRangeDb is 0", [](Record& r) { r.outputRangeDb = 0; }},
       {"outputRangeDb is -20", [](Record& r) { r.curveMode = 3, r.outputRangeDb = -20; }},
       {"inputCompression is 0", [](Record& r) { r.logInput = false, r.dbLinearInput = true; }},
+      {"logInput and dbLinearInput are 0", [](Record& r) { r.logInput = false; }},
+      {"logInput is 0",
+       [](Record& r) {
+         r.curveMode = 1;
+         r.logInput = false;
+         r.dbLinearInput = true;
+         r.inputCompression = 60;
+       }},
       {"gammaMeanDivisor is 0", [](Record& r) { r.gammaOn = 1, r.gammaMeanDivisor = 0; }},
       {"medianWidth is 0", [](Record& r) { r.curveMode = 2, r.medianOn = true; }},
       {"AGrecentBufferNum is 6", [](Record& r) { r.autoOn = true, r.AGrecentBufferNum = 6; }},

@@ -17,7 +17,10 @@ typedef struct QEF_DynamicRange QEF_DynamicRange;
 
 #define QEF_DYNAMIC_RANGE_MARKER 0xdeadabcdu
 
-/* The values of `curveMode`. Any above the last is an S-curve too. */
+/* The values of `curveMode`. Any above the last is an S-curve too. The law of the incoming greys
+ * decides what the two laws can show: the log law needs `logInput` or `dbLinearInput`, and the
+ * power law needs `logInput`; the linear map and the S-curve need neither. Initialize refuses a law
+ * without its switch, naming the switch, unless frames are only copied. */
 enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S = 3 };
 
 /* Fields that begin with Dyc, Contrast, AT or AG are presets. Switches are on when not 0. A derived
@@ -32,7 +35,7 @@ typedef struct DynamicRangeParam {
 
   /* The display curve. */
   float outputRangeDb;
-  float DycFELogExpValue2D;    /* log law without logInput: its compression constant */
+  float DycFELogExpValue2D;    /* log law under dbLinearInput alone: its compression constant */
   float DycPivotOutValue;      /* log law with logInput: the grey at DycDesiredPivotValue */
   float DycDesiredPivotValue;  /* dB */
   float outputOffset;          /* derived under logInput */

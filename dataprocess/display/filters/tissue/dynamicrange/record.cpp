@@ -86,6 +86,14 @@ void CheckDivisor(const char* name, double value, double divisor) {
   if (divisor == 0) Refuse(name, " is ", value, ", which makes a divisor 0");
 }
 
+void CheckCurveInput(const DynamicRangeParam& param) {
+  if (CopiesFrames(param) || HasDisplayCurve(param)) return;
+  if (param.curveMode == QEF_CURVE_POWER) {
+    Refuse("logInput is 0; the power law (curveMode 1) needs it");
+  }
+  Refuse("logInput and dbLinearInput are 0; the log law (curveMode 0) needs one of them");
+}
+
 void CheckCurveDivisors(const DynamicRangeParam& param) {
   const int mode = param.curveMode;
   if (mode == QEF_CURVE_POWER || (mode == QEF_CURVE_LOG && param.logInput)) {
@@ -115,6 +123,7 @@ void CheckRecord(const DynamicRangeParam& param, cv::Size size) {
   InRange("depthGainCount", param.depthGainCount, 0, std::size(param.depthGainDb));
   InRange("bandBoundaryCount", param.bandBoundaryCount, 0, std::size(param.bandBoundaries));
   InRange("bandPairCount", param.bandPairCount, 0, std::size(param.bandPairs));
+  CheckCurveInput(param);
   CheckCurveDivisors(param);
   if (param.gammaOn) {
     CheckDivisor("gammaMeanDivisor", param.gammaMeanDivisor, param.gammaMeanDivisor);

@@ -23,6 +23,18 @@ DynamicRangeParam WithDerivedFields(DynamicRangeParam param);
 // The linear map and the S-curve show 20 dB more than the record says.
 inline float MappedRangeDb(const DynamicRangeParam& param) { return param.outputRangeDb + 20; }
 
+inline bool CopiesFrames(const DynamicRangeParam& param) {
+  return !param.enable1 || !param.enable2 || param.bypass;
+}
+
+// The log law takes its levels from a table that logInput or dbLinearInput builds, and the power
+// law from one that only logInput builds. Without them there is no curve to show.
+inline bool HasDisplayCurve(const DynamicRangeParam& param) {
+  if (param.curveMode == QEF_CURVE_LOG) return param.logInput || param.dbLinearInput;
+  if (param.curveMode == QEF_CURVE_POWER) return param.logInput;
+  return true;
+}
+
 inline bool UsesMedianPath(const DynamicRangeParam& param) {
   return param.medianOn && param.curveMode >= QEF_CURVE_LINEAR;
 }
