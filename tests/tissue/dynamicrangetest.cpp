@@ -122,6 +122,64 @@ TEST(DynamicRange, ReportsWhereTheMapLeavesBlackAndReachesWhite) {
   EXPECT_EQ(std::pair(filter.low, filter.high), std::pair(0, 255));
 }
 
+// outLow: the first grey shown black whose next is brighter; outHigh: the last shown white whose
+// previous is darker.
+std::pair<int, int> BlackAndWhitePoints(const cv::Mat1b& shown) {
+  std::pair points(0, 255);
+  for (int grey = 0; grey < 255; ++grey) {
+    if (shown(grey) == 0 && shown(grey + 1) > 0) {
+      points.first = grey;
+      break;
+    }
+  }
+  for (int grey = 255; grey > 0; --grey) {
+    if (shown(grey) == 255 && shown(grey - 1) < 255) {
+      points.second = grey;
+      break;
+    }
+  }
+  return points;
+}
+
+TEST(DynamicRange, ReportsTheBlackAndWhitePointsThatFramesShow) {
+  const std::pair<int, Edit> cases[] = {
+      {0, [](Record& r) { r.outputRangeDb = 50; }},
+      {0,
+       [](Record& r) {
+         r.logInput = false;
+         r.dbLinearInput = true;
+         r.inputCompression = 100;
+         r.inputPivotGray = 90;
+         r.inputPivotDb = 32;
+       }},
+      {1, [](Record& r) { r.outputRangeDb = 50, r.exponentLevel = 4; }},
+      {1, [](Record& r) { r.outputRangeDb = 120; }},  // one line, raised by 1 dB
+      {1, [](Record& r) { r.exponentLevel = 7, r.ContrastDycPivotPtOut = 20; }},
+      {2, [](Record& r) { r.outputRangeDb = 30; }},
+      {3, [](Record& r) { r.outputRangeDb = 10; }},
+  };
+  for (const auto& [mode, edit] : cases) {
+    Record record = DynamicRangeRecord(mode);
+    edit(record);
+    DynamicRange filter(record, {1, 256});
+    const cv::Mat1b shown = filter(AllGreys(1));
+    EXPECT_EQ(std::pair(filter.low, filter.high), BlackAndWhitePoints(shown)) << "mode " << mode;
+    EXPECT_NE(BlackAndWhitePoints(shown), std::pair(0, 255)) << "mode " << mode;
+  }
+
+  // From the formula, the power law shows greys up to 30 black and those from 167 on white, where a
+  // truncated map would put both points one grey later.
+  Record record = DynamicRangeRecord(1);
+  record.outputRangeDb = 50;
+  record.exponentLevel = 4;
+  EXPECT_LT(SlowPowerLaw(record, 30, 1), 0.5);
+  EXPECT_GT(SlowPowerLaw(record, 31, 1), 0.5);
+  EXPECT_LT(SlowPowerLaw(record, 166, 1), 254.5);
+  EXPECT_GT(SlowPowerLaw(record, 167, 1), 254.5);
+  const DynamicRange filter(record, {1, 1});
+  EXPECT_EQ(std::pair(filter.low, filter.high), std::pair(30, 167));
+}
+
 TEST(DynamicRange, TakesNewGainPointsOnlyWhenDirtyOrAtANewWidth) {
   Record record = DynamicRangeRecord(0);
   record.outputRangeDb = 51;  // 5 greys a dB

@@ -173,10 +173,17 @@ QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
                                                           DynamicRangeParam* param);
 
 /* Copies the record and prepares for frames of `size` {width, height}; the optimiser starts afresh
- * or stops, as `autoOn` says. `outLow` receives the last grey that the curve shows black (else 0)
- * and `outHigh` the first that it shows white (else 255); the log law repeats the last other
- * curve's. Returns 1, or 0 with nothing changed: for a missing marker, which logs an error, and for
- * a refusal. Optimiser fields that cannot work are refused only when the optimiser is to start. */
+ * or stops, as `autoOn` says. Returns 1, or 0 with nothing changed: for a missing marker, which
+ * logs an error, and for a refusal.
+ *
+ * `outLow` and `outHigh` receive the black and white points of the curve, as frames without gain
+ * points show each incoming grey before the optimiser and the gamma: `outLow` is the first grey
+ * shown black whose next grey is shown brighter (else 0), and `outHigh` the last grey shown white
+ * whose previous grey is shown darker (else 255). For a rising curve these are the last grey shown
+ * black and the first shown white. A law without its switch (see curveMode), whose frames are only
+ * copied, gives 0 and 255.
+ *
+ * Optimiser fields that cannot work are refused only when the optimiser is to start. */
 QEF_API int32_t QEF_DynamicRange_Initialize(QEF_DynamicRange* handle,
                                             const DynamicRangeParam* param, const int32_t size[2],
                                             int32_t* outLow, int32_t* outHigh);

@@ -28,10 +28,10 @@ bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Siz
   const std::span points(params.depthGainDb, params.depthGainCount);
   ColumnGain hostGain =
       takesGain ? SpreadGainPoints(points, size.width, mode != QEF_CURVE_LOG) : m_hostGain;
-  ColumnGain columnGain =
-      hostGain.empty() ? ColumnGain(size.width, mode == QEF_CURVE_POWER ? 1.0f : 0.0f) : hostGain;
-  const GreyMap grayMap = mode == QEF_CURVE_LOG ? m_grayMap : BuildGreyMap(params);
+  const GreyMap grayMap = mode >= QEF_CURVE_LINEAR ? BuildGreyMap(params) : m_grayMap;
   DisplayCurve curve = BuildDisplayCurve(params, grayMap);
+  ColumnGain columnGain = hostGain.empty() ? ColumnGain(size.width, NoGain(curve)) : hostGain;
+  const GreyMap shown = ShownGreys(curve);
 
   m_params = params;
   m_size = size;
@@ -40,13 +40,13 @@ bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Siz
   m_grayMap = grayMap;
   m_curve = std::move(curve);
   m_autoOpt = std::move(autoOpt);
-  outLow = LastBlackGrey(m_grayMap);
-  outHigh = FirstWhiteGrey(m_grayMap);
+  outLow = LastBlackGrey(shown);
+  outHigh = FirstWhiteGrey(shown);
   return true;
 }
 
 bool DynamicRangeControlImpl::FilterFrame(const ImageFrame& src, const ImageFrame& dst) {
-  if (!m_params.enable1 || !m_params.enable2 || m_params.bypass) {
+  if (CopiesFrames(m_params)) {
     CopyFrame(src, dst);
     return true;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "common/hotkernel.h"
 #include "common/saturate.h"
@@ -113,6 +114,12 @@ LookupCurve LogLawOfDbInput(const DynamicRangeParam& param) {
   return {levels, kLogMax, kLogStepsPerDecade, greys};
 }
 
+std::vector<float> UnchangedGreys() {
+  std::vector<float> greys(256);
+  std::iota(greys.begin(), greys.end(), 0.0f);
+  return greys;
+}
+
 // The rows below work in place on levels, so that only the table look-ups stay scalar.
 
 void LookUpLevels(const std::uint8_t* greys, const LevelTable& levels, float* row, int width) {
@@ -152,14 +159,6 @@ QEF_HOT_KERNEL void CurveRow(const LookupCurve& curve, const float* gain, float*
 }  // namespace
 
 GreyMap BuildGreyMap(const DynamicRangeParam& param) {
-  if (param.curveMode == QEF_CURVE_POWER) {
-    const LevelTable levels = PowerLevels(param);
-    const PowerLines lines = TwoPowerLines(param);
-    GreyMap map;
-    std::ranges::transform(levels, map.begin(),
-                           [&](float level) { return TruncateToGrey(PowerGrey(lines, level)); });
-    return map;
-  }
   const auto greyOf = param.curveMode == QEF_CURVE_LINEAR ? LinearGrey : SCurveGrey;
   return Tabulate([&](float grey) { return TruncateToGrey(greyOf(param, grey)); });
 }
@@ -179,12 +178,29 @@ int FirstWhiteGrey(const GreyMap& map) {
 }
 
 DisplayCurve BuildDisplayCurve(const DynamicRangeParam& param, const GreyMap& map) {
+  if (!HasDisplayCurve(param)) return LookupCurve{std::nullopt, 255, 1, UnchangedGreys()};
   if (param.curveMode == QEF_CURVE_POWER) return PowerLaw(param);
   if (param.curveMode != QEF_CURVE_LOG) {
     return LookupCurve{std::nullopt, 255, 1, {map.begin(), map.end()}};
   }
   if (param.logInput) return LogLawOfLogInput(param);
   return LogLawOfDbInput(param);
+}
+
+float NoGain(const DisplayCurve& curve) {
+  return std::holds_alternative<PowerCurve>(curve) ? 1.0f : 0.0f;
+}
+
+GreyMap ShownGreys(const DisplayCurve& curve) {
+  constexpr int kGreys = 256;
+  GreyMap greys;
+  std::iota(greys.begin(), greys.end(), 0);
+  cv::Mat1f levels(1, kGreys);
+  ApplyDisplayCurve(cv::Mat1b(1, kGreys, greys.data()), curve, ColumnGain(kGreys, NoGain(curve)),
+                    levels);
+  GreyMap shown;
+  RoundToFrame(levels, cv::Mat1b(1, kGreys, shown.data()));
+  return shown;
 }
 
 void ApplyDisplayCurve(const cv::Mat1b& src, const DisplayCurve& curve, const ColumnGain& gain,

@@ -50,7 +50,7 @@ struct LookupCurve {
 
 using DisplayCurve = std::variant<LogCurve, PowerCurve, LookupCurve>;
 
-// The curve over the greys without any gain, for every mode but the log law.
+// The linear map or the S-curve over the greys without any gain.
 GreyMap BuildGreyMap(const DynamicRangeParam& param);
 
 // The last grey that maps to 0 before the map first rises, else 0.
@@ -59,7 +59,14 @@ int LastBlackGrey(const GreyMap& map);
 // The grey at which the map last reaches 255, else 255.
 int FirstWhiteGrey(const GreyMap& map);
 
+// A record without a curve gets one that changes no grey: its frames are only copied.
 DisplayCurve BuildDisplayCurve(const DynamicRangeParam& param, const GreyMap& map);
+
+// The column gain that changes nothing: a factor of 1 for the power law, else 0 added.
+float NoGain(const DisplayCurve& curve);
+
+// What frames show of each grey where the column gain changes nothing.
+GreyMap ShownGreys(const DisplayCurve& curve);
 
 // Fills `image`, which may be smaller than `src`.
 void ApplyDisplayCurve(const cv::Mat1b& src, const DisplayCurve& curve, const ColumnGain& gain,
