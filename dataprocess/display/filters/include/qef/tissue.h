@@ -24,7 +24,13 @@ typedef struct QEF_DynamicRange QEF_DynamicRange;
 enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S = 3 };
 
 /* Fields that begin with Dyc, Contrast, AT or AG are presets. Switches are on when not 0. A derived
- * field is worked out from the others, in the library's copy, when the named switch is on. */
+ * field is worked out from the others, in the library's copy, when the named switch is on.
+ *
+ * `outputRangeDb` is the dynamic range that the display shows, in dB; 60 is typical. The log law
+ * under logInput, and the power law below its second knee, show 255 / outputRangeDb greys a dB.
+ * Taking the incoming greys to span 120 dB, the linear map under logInput, and the S-curve at its
+ * knee, show outputRangeDb + 20 dB over the 255 greys. The log law under dbLinearInput alone does
+ * not read it. */
 typedef struct DynamicRangeParam {
   /* The law of the incoming greys. */
   float inputCompression; /* logInput: its constant, 2172.34 if below 1; dbLinearInput: its dB */
@@ -58,7 +64,11 @@ typedef struct DynamicRangeParam {
   int32_t depthGainCount; /* 0 .. 16; 0 is no gain */
   float depthGainDb[16];
 
-  /* The ascending columns at which the frame's zones meet. Without any there is no depth gain. */
+  /* The columns, 0 .. width - 1 and ascending, at which the frame's zones meet. The optimiser's
+   * depth gain needs at least one, and cuts shorter blocks around them; its lateral compensation
+   * needs none. With K = ATkernalHeight, the band correction evens out a boundary b only where
+   * b < width - 2K and the columns that it compares, b - K - 1 .. b - 2 and b + 3 .. b + K + 2, lie
+   * in the frame. */
   int32_t bandBoundaries[17];
   uint8_t bandPairs[16][8];  /* not used */
   int32_t bandBoundaryCount; /* 0 .. 17 */
@@ -95,7 +105,7 @@ typedef struct DynamicRangeParam {
 
   /* The optimiser's lateral compensation, which dims the columns that hold only noise. */
   int32_t AGrecentBufferNum; /* frames compared, 1 .. 5 */
-  int32_t AGskipWidth;       /* columns left out at the start */
+  int32_t AGskipWidth;       /* columns left out at the start; its preset has no default */
   int32_t AGbinNum;          /* columns that are judged together */
   int32_t AGminWidthThresh;  /* the most columns of the ramp */
   float AGwidthDownRatio;    /* no ramp starts within this last share of the width */
@@ -107,8 +117,8 @@ typedef struct DynamicRangeParam {
   uint8_t ATisChangeHist;      /* leave the darkest greys out of the frame's statistics */
   uint8_t ATisCalcBandCorr;    /* correct brightness steps at the boundaries */
   uint8_t autoOn;              /* Initialize starts the optimiser */
-  uint8_t enable1;             /* frames are copied unless both enables are on */
-  uint8_t enable2;
+  uint8_t enable1;             /* frames are copied unless both enables are on and bypass is off; */
+  uint8_t enable2;             /* the two act alike, so that two owners can each switch it off */
   uint8_t reserved2;
   uint8_t resetFlag1; /* not used */
   uint8_t resetFlag2; /* not used */
@@ -167,8 +177,9 @@ QEF_ASSERT_OFFSET(DynamicRangeParam, marker, 568);
 /* Creates a controller, which copies frames until it is initialised. Neither argument is read. */
 QEF_API QEF_DynamicRange* QEF_DynamicRange_Create(void* first, Tovrand* source);
 
-/* Fills the record's presets from section "DynamicControl" and leaves its other fields alone. A
- * missing "AGskipWidth" leaves that field too. */
+/* Fills the record's presets from section "DynamicControl" and leaves its other fields alone.
+ * "AGskipWidth" has no default of its own: when the key is missing, the field keeps the host's
+ * value (0 in a record that was zeroed). */
 QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
                                                           DynamicRangeParam* param);
 
@@ -183,7 +194,11 @@ QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
  * black and the first shown white. A law without its switch (see curveMode), whose frames are only
  * copied, gives 0 and 255.
  *
- * Optimiser fields that cannot work are refused only when the optimiser is to start. */
+ * Optimiser fields that cannot work are refused only when the optimiser is to start, here with
+ * `autoOn` or by StartAuto. With at least one band boundary: ATblockHeight or ATminBlockHeight
+ * below 1, and with ATisChangeHist an outputScale of 0. With a width above AGskipWidth: a negative
+ * AGskipWidth, AGrecentBufferNum outside 1 .. 5, and AGbinNum below 1. With either: an
+ * ATskipHeightRatio that leaves out a negative number of rows (height x ratio, truncated). */
 QEF_API int32_t QEF_DynamicRange_Initialize(QEF_DynamicRange* handle,
                                             const DynamicRangeParam* param, const int32_t size[2],
                                             int32_t* outLow, int32_t* outHigh);
@@ -195,7 +210,8 @@ QEF_API bool QEF_DynamicRange_FilterFrame(QEF_DynamicRange* handle, const ImageF
                                           ImageFrame* dst);
 
 /* Starts the optimiser afresh, or stops it when `on` is 0. It analyses the next frames and adds the
- * gain that it found to every later one. `second` is not read. Returns 1, or 0 for a refusal. */
+ * gain that it found to every later one. No call tells how far it has got or what gain it found:
+ * only the frames show it. `second` is not read. Returns 1, or 0 for a refusal. */
 QEF_API int32_t QEF_DynamicRange_StartAuto(QEF_DynamicRange* handle, int32_t on, int32_t second);
 
 /* Both clear the reset flags of the library's record, which changes no frame. */
@@ -224,8 +240,9 @@ QEF_API void QEF_TissueOperWrapAPI_GetTransitionCoeffLut(int32_t* lut, int32_t l
 QEF_API void QEF_TissueOperWrapAPI_EdgeEnhanceOperation(uint8_t* line, int32_t n,
                                                         const int32_t* lut);
 
-/* Adds 7 greys for each dB of `gain`, a factor that is limited to 1/8 .. 8, in place. Below grey
- * 150 a positive gain fades out, so that black stays black. */
+/* Adds 7 greys for each dB of `gain`, in place, where dB = 20 log10(gain) and `gain` is limited to
+ * 1/8 .. 8 (+-18.06 dB). Below grey 150 a positive gain fades out in proportion to the grey, so
+ * that black stays black. */
 QEF_API void QEF_TissueOperWrapAPI_OneDGainOperation(uint8_t* line, int32_t n, double gain);
 
 /* Adds the second difference over five samples, divided by 9 - `level`. Level 9 turns every peak
@@ -237,7 +254,9 @@ QEF_API void QEF_TissueOperWrapAPI_OneDEdgeEnhanceOperation(const uint8_t* src, 
  *
  * Resamples `lines` lines, which lie a stride apart, to `count` samples each through a table of the
  * host's; no state is kept. Samples count from 1. The first 2 * `lead` - 1 outputs repeat input 1,
- * even beyond `count`; each further output j is the weighted sum that table[j] describes.
+ * even beyond `count`; each further output j is the weighted sum that table[j] describes. So the
+ * table holds `count` + 1 entries, of which table[0] .. table[2 * lead - 1] are never read, and it
+ * is not read at all when `count` < 2 * `lead`.
  *
  * A `lead` or an index below 1 is refused. So is an index beyond the source stride, when there are
  * several lines and that stride is positive; otherwise the host answers for the line's length. */
@@ -284,13 +303,15 @@ enum { QEF_FLOW_POWER_TABLES = 524288, QEF_FLOW_TABLE_ENTRIES = 917504 };
  * and the entries between the two groups stay as they are. No state is kept.
  *
  * A weaker new value weighs 1 - exp(-decayCount * decayTime * decayScale / (persistence + 1)) at
- * level 0; a `persistence` of 0 passes every new value. `baseline`, 0 .. 1, is where the velocity
- * scale wraps. Held speeds above `velocityThreshold` (255 for none) persist longer, by
+ * level 0; a `persistence` of 0 passes every new value. The library gives `decayCount`,
+ * `decayTime` and `decayScale` no unit: only their product counts. `baseline`, 0 .. 1, is where the
+ * velocity scale wraps. Held speeds above `velocityThreshold` (255 for none) persist longer, by
  * `velocityExponent`; with the setting "FlowImprove_1.12" those below it fade sooner instead.
  *
  * When `persistence` exceeds `rampPersistence`, a weaker power's weight follows a ramp between the
  * powers `rampStart` and `rampEnd`, bounded by rampBase^(persistence / 10); and if the two hold
- * knots are equal, a stronger power weighs at most holdBase^(persistence / 10). */
+ * knots are equal (within 1e-5), a stronger power weighs at most holdBase^(persistence / 10). The
+ * knots have no unit either: only whether they are equal counts. */
 QEF_API void QEF_GenVelPow(void* table, bool byteEntries, int32_t decayCount, double decayTime,
                            double persistence, double baseline, double decayScale,
                            int32_t velocityThreshold, double velocityExponent, double holdBase,
@@ -410,7 +431,11 @@ QEF_API void QEF_KEdge_UpdateFilterLevel(QEF_KEdge* handle, int32_t level);
 /* Filters one 8-bit frame. Only the block edge enhancement reads `pitch`, and copies the gaps
  * between rows; the others take packed frames. Null pixels, or a frame below 5 x 5 pixels
  * (sharpening) or one block (block edge enhancement), log an error and write nothing. At level 0,
- * where it starts, the contrast enhancement does not write `dst` at all. */
+ * where it starts, the contrast enhancement does not write `dst` at all.
+ *
+ * The call returns nothing, so it cannot say whether `dst` was written. Where it is not (at the
+ * contrast enhancement's level 0, and for a frame that logs an error or is refused), a host that
+ * filters into another buffer copies `src` to `dst` itself. */
 QEF_API void QEF_KEdge_FrameProcess(QEF_KEdge* handle, const uint8_t* src, uint8_t* dst,
                                     int32_t height, int32_t width, int32_t pitch);
 
