@@ -17,7 +17,9 @@ cmake --build "$scratch/host"
 PKG_CONFIG_PATH=$(find "$scratch/prefix" -name pkgconfig)
 export PKG_CONFIG_PATH
 read -ra flags <<<"$(pkg-config --cflags --libs qef)"
-cc -std=c11 -Wall -Wextra -Werror ../../examples/minimal.c "${flags[@]}" -o "$scratch/minimal"
-LD_LIBRARY_PATH=$(pkg-config --variable=libdir qef) "$scratch/minimal"
+# pkg-config gives no run-time path, so the program carries the one that the README names.
+cc -std=c11 -Wall -Wextra -Werror ../../examples/minimal.c "${flags[@]}" \
+  -Wl,-rpath,"$(pkg-config --variable=libdir qef)" -o "$scratch/minimal"
+"$scratch/minimal"
 
 echo "The installed library works through CMake and through pkg-config."
