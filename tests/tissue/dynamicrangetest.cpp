@@ -71,17 +71,19 @@ double SlowCurve(const Record& r, int grey, double gainDb) {
   return 255 * std::log(1 + amplitude * 2172.34 / maxAmplitude) / std::log(2172.34 + 1);
 }
 
+// Incoming greys linear in dB: 100 dB over the 255 greys, with grey 90 at 32 dB.
+void DbLinearInput(Record& r) {
+  r.logInput = false;
+  r.dbLinearInput = true;
+  r.inputCompression = 100;
+  r.inputPivotGray = 90;
+  r.inputPivotDb = 32;
+}
+
 TEST(DynamicRange, EveryCurveFollowsItsFormulaWithAndWithoutGain) {
   const std::pair<int, Edit> cases[] = {
       {0, [](Record&) {}},
-      {0,
-       [](Record& r) {
-         r.logInput = false;
-         r.dbLinearInput = true;
-         r.inputCompression = 100;
-         r.inputPivotGray = 90;
-         r.inputPivotDb = 32;
-       }},
+      {0, DbLinearInput},
       {1, [](Record& r) { r.exponentLevel = 2; }},
       {1, [](Record& r) { r.exponentLevel = 7, r.outputRangeDb = 120; }},
       {2, [](Record&) {}},
@@ -144,14 +146,7 @@ std::pair<int, int> BlackAndWhitePoints(const cv::Mat1b& shown) {
 TEST(DynamicRange, ReportsTheBlackAndWhitePointsThatFramesShow) {
   const std::pair<int, Edit> cases[] = {
       {0, [](Record& r) { r.outputRangeDb = 50; }},
-      {0,
-       [](Record& r) {
-         r.logInput = false;
-         r.dbLinearInput = true;
-         r.inputCompression = 100;
-         r.inputPivotGray = 90;
-         r.inputPivotDb = 32;
-       }},
+      {0, DbLinearInput},
       {1, [](Record& r) { r.outputRangeDb = 50, r.exponentLevel = 4; }},
       {1, [](Record& r) { r.outputRangeDb = 120; }},  // one line, raised by 1 dB
       {1, [](Record& r) { r.exponentLevel = 7, r.ContrastDycPivotPtOut = 20; }},
