@@ -118,7 +118,7 @@ typedef struct DynamicRangeParam {
   uint8_t ATisCalcBandCorr;    /* correct brightness steps at the boundaries */
   uint8_t autoOn;              /* Initialize starts the optimiser */
   uint8_t enable1;             /* frames are copied unless both enables are on and bypass is off; */
-  uint8_t enable2;             /* the two act alike, so that two owners can each switch it off */
+  uint8_t enable2;             /* the two act alike, and either one alone switches processing off */
   uint8_t reserved2;
   uint8_t resetFlag1; /* not used */
   uint8_t resetFlag2; /* not used */
