@@ -116,6 +116,27 @@ TEST(TicCurveFit, TheOptimiserFindsAPositiveMinimum) {
   EXPECT_EQ(TicMinimize([](const TicParameters& p) { return p[0]; }, start)[0], 1e-10);
 }
 
+TEST(TicCurveFit, RefusesAWindowThatLeavesNoStepButNotAShortCurve) {
+  LogCapture log;
+  CurveFit fit;
+  // 20 samples: a window of 17 still leaves a step of 1, 18 leaves none.
+  for (const int window : {0, -5, 18, 20, 21, INT32_MAX}) {
+    fit.window = window;
+    EXPECT_EQ(fit.Run(Ramp(20, 10), 0), 1) << window;
+    EXPECT_TRUE(log.Refused("window")) << window;
+    EXPECT_EQ(fit.count, -1);
+    EXPECT_THAT(fit.times, Each(-1));
+  }
+
+  // A curve too short to fit yet is no fault of the host's.
+  fit.window = 0;
+  EXPECT_EQ(fit.Run(Ramp(14, 10), 0), 1);
+  fit.window = 17;
+  EXPECT_EQ(fit.Run(Ramp(20, 10), 0), 1);
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+  EXPECT_EQ(fit.count, 3);
+}
+
 TEST(TicFitLine, EvaluatesEveryModel) {
   CurveFit fit;
   fit.record = {

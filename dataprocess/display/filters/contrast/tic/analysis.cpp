@@ -128,10 +128,10 @@ void Deliver(const TicCurve& decimated, const TicOutputs& outputs) {
 
 }  // namespace
 
-bool TicCanDecimate(int count, int window) {
-  return count >= kMinInputSamples && window >= 1 && window <= count &&
-         LongestStep(count, window) > 0;
-}
+bool TicIsLongEnough(int count) { return count >= kMinInputSamples; }
+
+// The step is (count - window + 2) / 5, which is 0 beyond this.
+int TicLongestWindow(int count) { return count - 3; }
 
 TicStatus TicRegressionExecute(const TicSamples& samples, const TicOptions& options,
                                const TicOutputs& outputs) {

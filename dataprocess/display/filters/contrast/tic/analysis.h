@@ -28,9 +28,13 @@ struct TicOutputs {
   TicFitRecord* record;
 };
 
-bool TicCanDecimate(int count, int window);
+// Shorter curves are not fitted yet.
+bool TicIsLongEnough(int count);
 
-// For samples that can be decimated.
+// The widest window of a curve long enough that still leaves a decimation step.
+int TicLongestWindow(int count);
+
+// For a curve long enough and a window from 1 to the longest.
 TicStatus TicRegressionExecute(const TicSamples& samples, const TicOptions& options,
                                const TicOutputs& outputs);
 

@@ -18,6 +18,14 @@ TicSamples Samples(const double* times, const double* intensities, int count) {
   return {Array("times", times, count), Array("intensities", intensities, count)};
 }
 
+// A window that leaves no decimation step is reported, and the curve then counts as too short.
+bool WindowFits(int window, int count) {
+  return Guarded(false, [&] {
+    InRange("window", window, 1, TicLongestWindow(count));
+    return true;
+  });
+}
+
 }  // namespace
 
 int32_t QEF_NonLinearRegressionExecute(const double* times, const double* intensities,
@@ -35,7 +43,7 @@ int32_t QEF_NonLinearRegressionExecute(const double* times, const double* intens
                              .slopeWindow = TruncateTo<int>(slopeWindow),
                              .slopeDivisor = slopeDivisor,
                              .model = Model(model)};
-    if (!TicCanDecimate(count, window)) return kTicTooFewSamples;
+    if (!TicIsLongEnough(count) || !WindowFits(window, count)) return kTicTooFewSamples;
     const TicOutputs outputs{NotNull("decimatedTimes", decimatedTimes),
                              NotNull("decimatedIntensities", decimatedIntensities),
                              NotNull("fitted", fitted),

@@ -257,14 +257,19 @@ QEF_ASSERT_OFFSET(TicFitResults, adjustedR2, 72);
  * The fit ends at the first sample, more than `washInSeconds` after its start, at which the slope
  * is near its maximum over `slopeDivisor`. The slope is that of the trend (a median over
  * `medianWindow`, then a mean over `trendWindow` decimated samples), averaged over `slopeWindow`.
- * `washInSeconds` grows in proportion for a curve that ends after 120 s.
+ * These three windows are doubles, truncated to whole decimated samples and kept within 1 .. the
+ * decimated count. `washInSeconds` grows in proportion for a curve that ends after 120 s.
  *
  * `fitted` receives `*decimatedCount` values, but `decimatedTimes` and `decimatedIntensities`
  * receive ONE MORE than that; count - window + 1 entries always suffice. The counted intensities
  * lose the baseline, and over the wash-in their trend gives way to the fitted curve.
  *
- * Returns 0; or -1 for an invalid model; or 1 for too few samples, having written nothing but, if
- * fewer than 5 remain, the decimated curve and its count. */
+ * Returns 0, or -1 for an invalid model. Returns 1 when the curve cannot be fitted:
+ *   - with fewer than 15 samples, having written nothing;
+ *   - with a `window` outside 1 .. count - 3, which leaves no decimation step, having written
+ *     nothing and reported the window;
+ *   - when the decimation leaves fewer than 5 counted samples, having written only the decimated
+ *     curve and `*decimatedCount`. */
 QEF_API int32_t QEF_NonLinearRegressionExecute(
     const double* times, const double* intensities, int32_t window, int32_t count,
     double washInSeconds, double medianWindow, double trendWindow, double slopeWindow,
