@@ -106,6 +106,28 @@ TEST(SlxMaps, DensityAndVelocityFollowTheirFormulas) {
   }
 }
 
+TEST(SlxMaps, TheDensityLimitsAreTheWeightedMapsInOneVariantAndThePlanesInTheOther) {
+  host::SlxPlanes planes;
+  for (cv::Mat1d& plane : planes) plane = cv::Mat1d::zeros(100, 100);
+  planes[0].setTo(20);
+  planes[0].colRange(50, 100).setTo(40);
+  // Away from the edge the vesselness is nil, so the blurred map keeps only 1 - alpha of itself.
+  const double faintest = std::pow(0.4 * std::pow(20, 0.3), 3.33);
+  for (const int mode : {0, 1, 2}) {
+    SlxScanner scanner(planes, {30, 30});
+    scanner.base.mode = mode;
+    scanner.Send();
+    ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
+    EXPECT_NEAR(scanner.lower, faintest, 1e-4) << mode;
+    EXPECT_NEAR(scanner.upper, 39.3, 0.3) << mode;
+  }
+  SlxScanner scanner(planes, {30, 30});
+  scanner.base.variant = 1;
+  scanner.Send();
+  ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
+  EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(20.0, 40.0));
+}
+
 TEST(SlxMaps, AWeakRegionKeepsItsBrightnessInTheSecondVariant) {
   SlxScanner scanner = Scanner(1, 2);
   scanner.planes[0].setTo(10, scanner.planes[0] > 0);

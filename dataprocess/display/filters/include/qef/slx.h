@@ -25,8 +25,12 @@ typedef struct QEF_SLXProcess QEF_SLXProcess;
 
 /* The maps, and the limits that come with each. */
 enum {
-  /* Variant 0 stretches the region to 0 .. 255 and gives its extremes. The other keeps the region's
-   * brightness relative to the whole plane and gives the plane's extremes. */
+  /* Variant 0 always weights the region by its vesselness, in every `mode`: the blurred density
+   * ^ `gamma` keeps 1 - `alpha` of itself where the vesselness is lowest, rising to all of it where
+   * it is highest. It stretches that map to 0 .. 255 and gives the map's extremes ^ (1 / `gamma`,
+   * to two decimals), not the region's: halves of 20 and 40 give about 0.94 and 39.3. The other
+   * variant keeps the region's brightness relative to the whole plane and gives the plane's
+   * extremes. */
   QEF_SLX_MAP_DENSITY = 0,
   /* The density on either side of 128. Variant 0 puts positive flow above and gives +- the largest
    * density; the other puts it below and gives +- the top speed, and takes each pixel's sense from
@@ -178,8 +182,9 @@ QEF_API void QEF_SetSLXImgDrawParams(QEF_SLXProcess* handle, const SLXImgDrawPar
 QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32_t height,
                                     const double* points, int32_t count);
 
-/* Computes and keeps one QEF_SLX_MAP_ and writes its limits, in the plane's units. Every call also
- * takes the mask plane anew; with any other map number it does only that. */
+/* Computes and keeps one QEF_SLX_MAP_ and writes its limits, in the plane's units; each map says
+ * what they are. Every call also takes the mask plane anew; with any other map number it does only
+ * that. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or
