@@ -86,8 +86,9 @@ typedef struct SLXImgBaseParams {
   const uint8_t* maskPlane;     /* nothing is painted where it is 0 */
   int32_t cols;
   int32_t rows;
-  double divisor;
-  double trackScaleRow; /* a track's `axial` * `divisor` / this is a plane row */
+  double divisor; /* a pure number: plane pixels to every `scale` map pixels (see SLXParam) */
+  /* Track units to every `divisor` plane rows: a track's `axial` * `divisor` / this is a row. */
+  double trackScaleRow;
   double trackScaleCol; /* the same for `lateral` and columns */
   int32_t variant;      /* 0, or any other value for the variant that has modes */
   int32_t mode;         /* 0 vesselness, 1 speckle filter, any other neither */
@@ -172,6 +173,8 @@ QEF_API QEF_SLXProcess* QEF_CreateSLXProcess(Tovrand* source);
  * only the direction map can be computed until a later call succeeds. */
 QEF_API void QEF_SetSLXImgBaseParams(QEF_SLXProcess* handle, const SLXImgBaseParams* params);
 
+/* Send it again after every QEF_SetSLXImgBaseParams, whose new variant starts from the values in
+ * brackets. */
 QEF_API void QEF_SetSLXParam(QEF_SLXProcess* handle, const SLXParam* params);
 
 /* Takes the display, and discards the masks, the kept display and all maps but the direction. */
@@ -189,8 +192,9 @@ QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower,
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or
  * 360 for the direction. Only pixels inside both masks are painted, and never a display pixel of 0
- * or 0x80000000. `drawMode` decides what the colour 0xFF000000 does: 0 paints it, 1 halves the
- * display's brightness, any other leaves the display as it is. */
+ * or 0x80000000, which stand for no image: a display that is black where the map may show must
+ * hold 0xFF000000 there. `drawMode` decides what the colour 0xFF000000 does: 0 paints it, 1 halves
+ * the display's brightness, any other leaves the display as it is. */
 QEF_API void QEF_DrawSLXImg(QEF_SLXProcess* handle, int32_t map, const uint32_t* table,
                             int32_t drawMode);
 
