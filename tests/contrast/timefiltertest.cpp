@@ -263,6 +263,51 @@ TEST(TimeFilterErrors, BadCallsWriteNothing) {
   EXPECT_EQ(cv::countNonZero(out != 7), 0);
 }
 
+TEST(TimeFilterErrors, EachPathRefusesOnlyTheNullRecordsThatItReads) {
+  LogCapture log;
+  TimeFilter filter;
+  const cv::Mat1b frame = RandomFrame(kSize, 1);
+  cv::Mat1b out(kSize, 7);
+  const std::int32_t strides[] = {kSize.width, kSize.width, kSize.width};
+  const GrayScaleMviStartParam start = {1, {}, 0.2f, 0.2f, 9, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  const GrayScaleMviParam mvi = PlainAccumulation(2);
+  const GrayScaleMviStartParam idleStart{};
+  const GrayScaleMviParam idleMvi{};
+  const GrayScaleAffineParam affine{};
+  double score = 0;
+  struct Case {
+    int mode;
+    bool table, score;
+    const GrayScaleAffineParam* affine;
+    const GrayScaleMviParam* mvi;
+    const GrayScaleMviStartParam* start;
+    const char* culprit;  // null when the call succeeds
+  };
+  for (const Case c : {Case{32, false, false, nullptr, nullptr, nullptr, nullptr},
+                       {256, true, false, nullptr, nullptr, nullptr, nullptr},
+                       {256, false, false, nullptr, nullptr, nullptr, "table"},
+                       {511, true, true, &affine, &mvi, nullptr, "start"},
+                       {-1, false, false, nullptr, nullptr, &start, nullptr},
+                       {511, true, true, &affine, nullptr, &idleStart, "mvi"},
+                       {511, false, false, nullptr, &mvi, &idleStart, nullptr},
+                       {511, true, true, nullptr, &idleMvi, &idleStart, "affine"},
+                       {511, false, true, &affine, &idleMvi, &idleStart, "table"},
+                       {511, true, false, &affine, &idleMvi, &idleStart, "score"},
+                       {511, true, true, &affine, &idleMvi, &idleStart, nullptr}}) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << (c.culprit ? c.culprit : ""));
+    const bool done = qef_gray_scale_time_filter_execute(
+        filter.handle.get(), kSize.width, kSize.height, c.table ? filter.table.data : nullptr,
+        frame.data, frame.data, out.data, strides, 2, c.score ? &score : nullptr, c.affine, c.mvi,
+        c.start, c.mode);
+    EXPECT_EQ(done, c.culprit == nullptr);
+    if (c.culprit) {
+      EXPECT_TRUE(log.Refused(c.culprit));
+    } else {
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
+  }
+}
+
 TEST(TimeFilterThreads, FiltersComeAndGoOnManyThreads) {
   QEF_OpenCvThreads(1);
   const auto work = [] {

@@ -175,14 +175,16 @@ QEF_API QEF_GrayScaleTimeFilter* qef_gray_scale_time_filter_create(void);
  * than 2 logs an error and gives false. With p and c a pixel of `previous` and `current`:
  *
  *   mode 0 .. 510  out = ((64 - w) * p + w * c) >> 6 with w = mode; weights above 64 wrap.
- *   mode 256       The same with w = table[(p >> 2) * 64 + (c >> 2)].
+ *   mode 256       The same with w = table[(p >> 2) * 64 + (c >> 2)], from 4096 entries.
  *   other modes    The start mode if `start` is active, or else the accumulation if `mvi` is. With
- *                  neither, their sequence ends, out = table[c * 256 + p], the motion is estimated
- *                  as `affine` asks, and `score` becomes sum |c - p| / sum p (0 between black
- *                  frames, huge after one).
+ *                  neither, their sequence ends, out = table[c * 256 + p] from 65536 entries, the
+ *                  motion is estimated as `affine` asks, and `score` becomes sum |c - p| / sum p
+ *                  (0 between black frames, huge after one).
  *
  * The start mode, the accumulation and the estimate take their frames as packed, whatever `strides`
- * says. A pointer that the call's path does not use may be null. */
+ * says. Modes 0 .. 510 read no record and no `score`, and of them only mode 256 reads `table`. The
+ * other modes refuse a null `start`; unless it is active, a null `mvi`; and unless that is active
+ * too, a null `affine`, `table` or `score`. */
 QEF_API bool qef_gray_scale_time_filter_execute(
     QEF_GrayScaleTimeFilter* handle, int32_t width, int32_t height, const uint8_t* table,
     const uint8_t* previous, const uint8_t* current, uint8_t* out, const int32_t* strides,
@@ -191,7 +193,8 @@ QEF_API bool qef_gray_scale_time_filter_execute(
 
 /* On packed frames: runs the start mode on frames[0] if `start` is active, or else the accumulation
  * if `mvi` is enabled, with its motion only if it is also active. With neither, their sequence ends
- * and `out` becomes the maximum of what it holds and of `count` frames. */
+ * and `out` becomes the maximum of what it holds and of `count` frames. A null `start` is refused,
+ * and so is a null `mvi` unless `start` is active. */
 QEF_API void qef_gray_scale_time_filter_selectmax(QEF_GrayScaleTimeFilter* handle,
                                                   const uint8_t* const* frames, int32_t count,
                                                   uint8_t* out, int32_t width, int32_t height,
