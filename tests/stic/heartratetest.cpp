@@ -120,5 +120,15 @@ TEST(SticHeartRate, FastSweepsAreThinnedTo50VolumesASecond) {
   EXPECT_EQ(GroupByPhase(60, 600, 60.0f).size(), cv::Size(6, 1));
 }
 
+TEST(SticHeartRate, APeriodOfNoWholeSlicesLetsThePhaseDrift) {
+  const float frequency = 150.017f / 60;
+  const double period = 60 / frequency;  // 23.997 slices
+  const VolumeTable table = GroupByPhase(336, 60, frequency);
+  ASSERT_EQ(table.size(), cv::Size(14, 19));
+  for (int cycle = 1; cycle < 14; ++cycle) EXPECT_EQ(table(0, cycle) - table(0, cycle - 1), 23);
+  // How much earlier in the beat the last cycle's slice lies than the first cycle's.
+  EXPECT_NEAR(13 * period - (table(0, 13) - table(0, 0)), 13, 0.05);
+}
+
 }  // namespace
 }  // namespace qef::test

@@ -17,7 +17,9 @@ enum {
   QEF_STIC_NOT_RUN = 3
 };
 
-/* The three arrays belong to the caller, who frees each with qef_host_task_free. */
+/* The three arrays come from the platform's task allocator and belong to the caller, who gives each
+ * back to it: with qef_host_task_free on the stand-in platform, and in its own way on a scanner's
+ * platform. They are null only with QEF_STIC_NOT_RUN. */
 typedef struct SticSplitResult {
   int32_t errorCode;
   uint32_t volumeCount; /* the phases of the cycle, at most 50 to the second */
@@ -52,7 +54,10 @@ QEF_ASSERT_OFFSET(SticSplitResult, heartRate, 40);
  *
  * The cycle is rounded down to whole slices, and on success `cycleSeconds` receives that length.
  * When the heart's period is not a whole number of slices, the phase within a volume therefore
- * drifts along the sweep, by the fraction of a slice that is left over in every cycle.
+ * drifts along the sweep, by the fraction of a slice that is left over in every cycle. 150.017
+ * beats a minute at 60 slices a second is a period of 23.997 slices, taken as 23: over a sweep of
+ * 14 cycles (336 slices) the last cycle's slice of a volume lies about 13 slices earlier in the
+ * beat than the first's.
  *
  * Shifts are sought only in sweeps whose left edge is dark and whose longer side has at least 275
  * pixels. */
