@@ -14,8 +14,18 @@
  * call returns its failure value after one report that names the culprit. Its outputs are then
  * untouched and the object is as usable as before.
  *
- * Threads. Every call runs to its end on the caller's thread. One object serves one thread at a
- * time; different objects may serve different threads unless a comment says otherwise. */
+ * Threads. Every call returns when its work is done; nothing of it runs later. The work runs on the
+ * caller's thread, with two exceptions. The speckle strips run on their filter's own threads
+ * (speckle.h). And some calls hand parts of their steps to OpenCV's pool of threads, which starts
+ * on its first use and has one thread a core, the caller's among them, unless QEF_OpenCvThreads
+ * sets another number; 1 keeps all of OpenCV's work on the calling thread. These calls are the
+ * dynamic-range frame call with `gammaOn`, compounding while it searches for a needle, both
+ * contrast-guide calls, the time filter's start mode and accumulation, the SLX maps and
+ * measurement image, the reduction of collected SLX packets, and the SLX measurements of an
+ * ellipse area, the shell and the mean curvature.
+ *
+ * One object serves one thread at a time; different objects may serve different threads unless a
+ * comment says otherwise. */
 #ifndef QEF_FILTERS_H
 #define QEF_FILTERS_H
 

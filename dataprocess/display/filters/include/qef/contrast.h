@@ -71,7 +71,8 @@ QEF_API void PDA_CBIboost_Release(PDA_CBIboost* handle);
  *
  * Finds the enhancing region of a display image: `rgba` has 4 bytes to a pixel, of which the first
  * is the grey. All images are packed and have `width` x `height` pixels, at least 1 x 1. The family
- * has no handle, and its calls must not overlap. With the setting "DebugHelper" / "dump_cbi_guide"
+ * has no handle, and its calls must not overlap; both hand parts of their work to OpenCV's pool of
+ * threads (see qef_filters.h). With the setting "DebugHelper" / "dump_cbi_guide"
  * the edge call rewrites "d:/dump_cbi_guide.bin" and the score call appends to it. */
 
 /* `thresholdIndex` (1 .. 10) picks one of the image's ten ascending Otsu thresholds, which goes to
@@ -100,8 +101,10 @@ QEF_API void qef_cbi_guide_release(void);
  * The temporal stage of one stream of 8-bit frames: persistence, a look-up with a motion estimate,
  * or a maximum over time (MVI). A motion is a row-major 3 x 3 matrix that takes (row, column, 1) of
  * the previous frame to the current one. A record with a motion is "active" when it is enabled and
- * motion[8] is at least 0.5. The settings "DebugHelper" / "dump_affine_estimate" and "dump_cbi_mvi"
- * write "d:/<key><n>.bin", where n counts the filters that were alive at this one's creation. */
+ * motion[8] is at least 0.5. The start mode and the accumulation hand parts of their work to
+ * OpenCV's pool of threads (see qef_filters.h). The settings "DebugHelper" / "dump_affine_estimate"
+ * and "dump_cbi_mvi" write "d:/<key><n>.bin", where n counts the filters that were alive at this
+ * one's creation. */
 
 typedef struct QEF_GrayScaleTimeFilter QEF_GrayScaleTimeFilter;
 
@@ -211,8 +214,9 @@ QEF_API void qef_gray_scale_time_filter_release(QEF_GrayScaleTimeFilter* handle)
 
 /* ---- Time-intensity curves ----------------------------------------------------------------------
  *
- * Fits five perfusion models to a region's mean intensity over time. The calls keep no state and
- * may overlap. With t in seconds from the start sample, the models above the baseline are
+ * Fits five perfusion models to a region's mean intensity over time. The calls keep no state, may
+ * overlap, and run wholly on the caller's thread. With t in seconds from the start sample, the
+ * models above the baseline are
  *
  *   0  p0 * t^p1 * exp(-t / p2), the gamma variate
  *   1  p0 * (t - p1) * exp(-p2 * (t - p1)) + p3

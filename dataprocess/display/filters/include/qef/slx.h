@@ -17,6 +17,9 @@
  *   6. after a draw, QEF_CalSLXMeasurImg or the video calls
  *   7. QEF_SLXMain_Release
  *
+ * The maps and the measurement image hand parts of their work to OpenCV's pool of threads (see
+ * qef_filters.h); the other calls run wholly on the caller's thread.
+ *
  * A call that comes before what it needs does nothing, reports nothing and returns false. The
  * setters copy their records; a field that cannot work is refused by the call that uses it.
  * Presets: sections "SLXKSpeckelParamden" and "SLXKSpeckelParamvel", for the speckle filter. */
@@ -248,7 +251,7 @@ QEF_API void QEF_SetSLXSrc(QEF_SLXAnalysisDataProcess* handle, const float* plan
 /* Reduces the collected packets and discards them. Unless they are exactly `packetCount` it only
  * discards them and returns false. Labels are truncated to integers; `out3` is the most frequent
  * one other than 0 (the smallest of equals), -1 if there is none, and 0 where `out0` is not
- * positive. The labels are counted on OpenCV's threads. */
+ * positive. The labels are counted on OpenCV's pool of threads (see qef_filters.h). */
 QEF_API bool QEF_SLXGetLastResult(QEF_SLXAnalysisDataProcess* handle, double* out0, double* out1,
                                   double* out2, double* out3);
 

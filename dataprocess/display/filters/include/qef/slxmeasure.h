@@ -5,7 +5,8 @@
  * image, a level that takes no notice of grey 255.
  *
  * The object holds the last shell and the last perfusion map, and may be null where neither is
- * used. Calls that share no object may run on different threads. */
+ * used. Calls that share no object may run on different threads. An ellipse area, the shell and
+ * the mean curvature hand parts of their work to OpenCV's pool of threads (see qef_filters.h). */
 #ifndef QEF_SLXMEASURE_H
 #define QEF_SLXMEASURE_H
 

@@ -2,7 +2,8 @@
  * of volumes, one for each phase of the heart's cycle.
  *
  * Call QEF_Stic_SplitVolume on the sweep, then QEF_Stic_Composition on a copy of each slice that
- * goes into a volume. Neither keeps any state, so any number of threads may call them at once. */
+ * goes into a volume. Neither keeps any state, so any number of threads may call them at once, and
+ * each runs wholly on the caller's thread. */
 #ifndef QEF_STIC_H
 #define QEF_STIC_H
 
