@@ -11,8 +11,8 @@
  * the call returns its failure value: null, false or 0 unless its comment names another.
  *
  * Refusals. A null pointer, or a size, count, index or preset that cannot work, is refused: the
- * call returns its failure value after one report that names the culprit. Its outputs are then
- * untouched and the object is as usable as before.
+ * call returns its failure value after one report that names the culprit, unless its comment gives
+ * another result. Its outputs are then untouched and the object is as usable as before.
  *
  * Threads. Every call returns when its work is done; nothing of it runs later. The work runs on the
  * caller's thread, with two exceptions. The speckle strips run on their filter's own threads
