@@ -111,8 +111,10 @@ void DynamicRange(Input& input) {
         QEF_DynamicRange_ClearOverRide(controller);
         break;
       default:
-        const HostFrame src(input, size);
-        const HostFrame dst(input, size, src.HasWidePixels());
+        // A copy takes the source's bytes per pixel, for which every row of `dst` has room.
+        const int srcBytes = PixelBytes(input);
+        const HostFrame src(input, size, srcBytes, srcBytes);
+        const HostFrame dst(input, size, PixelBytes(input), srcBytes);
         QEF_DynamicRange_FilterFrame(controller, src.Record(), (input.Flag() ? src : dst).Record());
     }
   }

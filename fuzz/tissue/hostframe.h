@@ -8,16 +8,19 @@
 
 namespace qef::fuzz {
 
-// A frame record, mostly of the wanted size, over just the bytes that it promises. Those end with
-// the last pixel unless `holdsLastGap`.
+// Mostly 1, often another size or one that does not say (0 or less), so that the two frames of a
+// call often have pixels of different sizes.
+inline int PixelBytes(Input& input) { return input.Int(0, 3) == 0 ? input.Int(-1, 4) : 1; }
+
+// A frame record, mostly of the wanted size, over just the bytes that it promises: rows of `room`
+// bytes a pixel (at least 1), of which the last ends with its pixels unless `holdsLastGap`.
 class HostFrame {
  public:
-  HostFrame(Input& input, cv::Size wanted, bool holdsLastGap = false) {
+  HostFrame(Input& input, cv::Size wanted, int bytesPerPixel, int room, bool holdsLastGap = false) {
     m_frame.width = input.Rarely() ? input.Extent(64) : wanted.width;
     m_frame.height = input.Rarely() ? input.Extent(64) : wanted.height;
-    m_frame.bytesPerPixel = input.Rarely() ? input.Int(-1, kWidestPixel) : 1;
-    const int rowBytes = std::max(m_frame.width, 0) *
-                         (m_frame.bytesPerPixel > 0 ? m_frame.bytesPerPixel : kWidestPixel);
+    m_frame.bytesPerPixel = bytesPerPixel;
+    const int rowBytes = std::max(m_frame.width, 0) * std::max(room, 1);
     m_frame.stride = input.Rarely() ? input.Extent(64) : rowBytes + input.Int(0, 3);
     const int step = std::max(m_frame.stride, rowBytes);
     m_pixels = input.Greys(step, m_frame.height);
@@ -32,12 +35,7 @@ class HostFrame {
 
   ImageFrame* Record() const { return m_record; }
 
-  // A copy of such a frame reaches into the gaps of its destination, the last one included.
-  bool HasWidePixels() const { return m_frame.bytesPerPixel > 1; }
-
  private:
-  static constexpr int kWidestPixel = 4;  // bytes; a record that does not say has room for it
-
   std::vector<std::uint8_t> m_pixels;
   ImageFrame m_frame{};
   ImageFrame* m_record;

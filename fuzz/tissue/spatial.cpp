@@ -56,8 +56,12 @@ void Spatial(Input& input) {
   while (input.AnotherCall()) {
     if (input.Flag()) QEF_SpatialFilter_UpdateLevel(filter.get(), input.HostileInt(0, 9));
     const cv::Size size{input.Extent(48), input.Extent(48)};
-    const HostFrame in(input, size, type == "LateralSmooth");
-    const HostFrame out(input, size, in.HasWidePixels());
+    // Each has just the room that the header asks for: stride x height bytes for an input whose
+    // high echoes are suppressed, else stride x (height - 1) + width x bytesPerPixel.
+    const int inBytes = PixelBytes(input);
+    const int outBytes = PixelBytes(input);
+    const HostFrame in(input, size, inBytes, inBytes, type == "LateralSmooth");
+    const HostFrame out(input, size, outBytes, outBytes);
     switch (input.Int(0, 3)) {
       case 0:
         QEF_SpatialFilter_BlackHoleFilling(in.Record(), out.Record(), input.Flag(), input.Flag(),

@@ -14,6 +14,7 @@ namespace {
 using host::Filtered;
 using host::SpatialFilter;
 using testing::ElementsAre;
+using Bytes = std::vector<uint8_t>;
 
 constexpr char kLateral[] = "SpatialFilter:LateralSmooth";
 
@@ -212,12 +213,103 @@ TEST(SpatialFilters, BadInputFailsWithItsLogLine) {
   EXPECT_TRUE(log.Refused("ReductionWeight"));
   SpatialFilter(presets, "LateralSmooth").Filter(src, cv::Mat1b(3, 4));
   EXPECT_TRUE(log.Refused("out.height is 3"));
+}
 
-  const cv::Mat1w words(1, 4, 9);
-  const ImageFrame twoBytes = host::FrameOf(words);
-  good.height = 1;
-  EXPECT_FALSE(QEF_SpatialFilter_BlackHoleFilling(&twoBytes, &good, 0, 0, 30));
-  EXPECT_TRUE(log.Refused("dst.stride is "));
+// A configuration of a filter, and whether it copies the whole frame before it filters it.
+struct FramePath {
+  const char* type;
+  host::Presets::Entries presets;  // of the type's section
+  bool copiesFrame;
+  bool result;
+};
+
+const FramePath kPaths[] = {
+    {"LateralSmooth", {}, false, true},
+    {"LateralSmooth", {{"SmoothWeight", "0"}}, true, false},
+    {"LateralSmooth", {{"depthCorr", "1"}}, true, true},
+    {"LateralSmooth", {{"SmoothWeight", "9,9,9,9,9,9,9,9"}, {"focusCorr", "1"}}, true, true},
+    {"BlackPointReduction", {}, false, true},
+    {"BlackPointReduction", {{"SmoothWeight", "0"}}, true, false},
+    {"BlackHoleFilling", {}, true, true},
+    {"BlackHoleFilling", {{"BlackHoleFilterOrder", "4"}}, true, true},
+};
+
+bool FilterFrame(const FramePath& path, const ImageFrame& in, const ImageFrame& out) {
+  const host::Presets presets(std::string("SpatialFilter:") + path.type, path.presets);
+  const SpatialFilter filter(presets, path.type, 7);
+  ImageFrame input = in;
+  ImageFrame output = out;
+  return QEF_SpatialFilter_FilterFrame(filter.handle.get(), &input, &output);
+}
+
+TEST(SpatialFilters, ACopiedFrameTakesTheGapsBetweenItsRows) {
+  const cv::Mat1b src = Frame({13, 9});
+  for (const FramePath& path : kPaths) {
+    const cv::Mat1b rows(src.rows, static_cast<int>(src.step), 77);
+    EXPECT_EQ(FilterFrame(path, host::FrameOf(src), host::FrameOf(rows.colRange(0, src.cols))),
+              path.result);
+    const cv::Rect gaps(src.cols, 0, rows.cols - src.cols, src.rows - 1);
+    const cv::Mat1b parent(src.rows, rows.cols, src.data, src.step);
+    EXPECT_TRUE(Matches(rows(gaps), path.copiesFrame ? parent(gaps) : cv::Mat1b(gaps.size(), 77)))
+        << path.type << " " << path.presets.size();
+    EXPECT_EQ(cv::countNonZero(rows.row(src.rows - 1).colRange(src.cols, rows.cols) != 77), 0);
+  }
+}
+
+// A copy gives a row of `out` no more bytes than its pixels have: here an input of 4 x 2 pixels of
+// 3 bytes, 12 bytes apart. Output buffers end with the last byte promised, unless `spare`.
+TEST(SpatialFilters, ACopyStaysWithinTheOutputsPixels) {
+  const Bytes in = [] {
+    Bytes bytes(24);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+    return bytes;
+  }();
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return Bytes(in.begin() + from, in.begin() + to);
+  };
+  const auto join = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    int height, stride, bytesPerPixel;
+    Bytes expected;
+  } outputs[] = {
+      {2, 12, 1, part(0, 16)},  // the row gap between equal strides is copied too
+      {2, 4, 1, join(part(0, 4), part(12, 16))},
+      {2, 12, 0, part(0, 16)},  // a record that does not say has 8-bit grey
+      {1, 4, 1, part(0, 4)},
+      {2, 12, 3, part(0, 24)},
+      {2, 12, 4, part(0, 24)},
+  };
+  ImageFrame input{.width = 4, .height = 2, .stride = 12, .bytesPerPixel = 3};
+  input.pixels = const_cast<uint8_t*>(in.data());
+  for (const auto& output : outputs) {
+    for (const std::size_t spare : {0, 8}) {
+      Bytes out(output.expected.size() + spare, 0xEE);
+      ImageFrame frame{.width = 4,
+                       .height = output.height,
+                       .stride = output.stride,
+                       .bytesPerPixel = output.bytesPerPixel};
+      frame.pixels = out.data();
+      input.height = output.height;
+      const auto copied = [&] {
+        const bool same = Bytes(out.begin(), out.end() - spare) == output.expected &&
+                          std::count(out.end() - spare, out.end(), 0xEE) ==
+                              std::ssize(out) - std::ssize(output.expected);
+        std::fill(out.begin(), out.end(), 0xEE);
+        return same;
+      };
+      SCOPED_TRACE(testing::Message() << output.stride << " " << output.bytesPerPixel);
+      EXPECT_TRUE(QEF_SpatialFilter_BlackHoleFilling(&input, &frame, 1, 1, 30));
+      EXPECT_TRUE(copied());
+      for (const FramePath& path : kPaths) {
+        if (!path.copiesFrame) continue;
+        EXPECT_EQ(FilterFrame(path, input, frame), path.result);
+        EXPECT_TRUE(copied()) << path.type << " " << path.presets.size();
+      }
+    }
+  }
 }
 
 }  // namespace

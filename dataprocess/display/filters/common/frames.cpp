@@ -63,6 +63,12 @@ cv::Size CheckCopy(const ImageFrame& src, const ImageFrame& dst) {
   return bytes;
 }
 
+ImageFrame NarrowedTo(const ImageFrame& src, const ImageFrame& dst) {
+  ImageFrame narrowed = src;
+  narrowed.bytesPerPixel = std::min(src.bytesPerPixel, std::max(dst.bytesPerPixel, 1));
+  return narrowed;
+}
+
 void CopyFrame(const ImageFrame& src, const ImageFrame& dst) {
   CopyFrameRows(dst.pixels, dst.stride, src.pixels, src.stride, 1, CheckCopy(src, dst));
 }

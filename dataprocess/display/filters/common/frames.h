@@ -46,8 +46,13 @@ void CopyFrameRows(std::uint8_t* dst, int dstStride, const std::uint8_t* src, in
                    int bytesPerPixel, cv::Size size);
 
 // Passes a frame through: `dst` gives the size, which `src` must have too, and `src` the bytes per
-// pixel, for which `dst` must have room.
+// pixel. The caller answers for the room: every row of `dst`, the last one included, must hold a
+// row of `src`.
 void CopyFrame(const ImageFrame& src, const ImageFrame& dst);
+
+// `src` with pixels no wider than those of `dst`, so that a copy gives no row of `dst` more bytes
+// than `dst` promises; a `dst` that does not say has 8-bit grey.
+ImageFrame NarrowedTo(const ImageFrame& src, const ImageFrame& dst);
 
 // Refuses what CopyFrame would, and gives the size of the copy in bytes.
 cv::Size CheckCopy(const ImageFrame& src, const ImageFrame& dst);

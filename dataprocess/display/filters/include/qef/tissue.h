@@ -370,11 +370,17 @@ QEF_API void QEF_EchoBoost_Delete(QEF_EchoBoost* handle);
 
 /* ---- Spatial filters ----------------------------------------------------------------------------
  *
- * Filters of 8-bit frames; the two frames of a call have one size and do not overlap.
+ * Filters of 8-bit grey frames; the two frames of a call have one size and do not overlap.
  *
  *   "LateralSmooth"        averages each pixel with those above and below it
  *   "BlackPointReduction"  does so too, and lifts dark dots between brighter rows further
  *   "BlackHoleFilling"     fills dark pixels from their surroundings
+ *
+ * A filter reads and writes `width` bytes a row, whatever `bytesPerPixel` says, except where it
+ * copies the frame. A row of the copy holds `width` pixels of the input's `bytesPerPixel`, cut to
+ * the output's where that is smaller (to 1 where the output's is 0 or less), and between equal
+ * strides the gaps between the rows are copied too. So each frame needs stride x (height - 1) +
+ * width x bytesPerPixel bytes, with its own bytesPerPixel taken as at least 1.
  *
  * Presets are read once, from section "SpatialFilter:<type>", overridden by the same name with the
  * preset's name appended. Lateral smoothing also reads "SuppressHighEcho" in that way. */
@@ -390,7 +396,8 @@ QEF_API QEF_SpatialFilter* QEF_SpatialFilter_Create(const char* type, Tovrand* s
 QEF_API void QEF_SpatialFilter_UpdateLevel(QEF_SpatialFilter* handle, int32_t level);
 
 /* Pixels too near the border for the filter's kernel are copied. A level whose "SmoothWeight" is
- * below 1 copies the frame and gives false.
+ * below 1 copies the frame and gives false. Lateral smoothing with "depthCorr" or "focusCorr" on,
+ * and "BlackHoleFilling", copy the frame before they filter it.
  *
  * With "SuppressHighEchoOn", lateral smoothing first darkens bright regions of the INPUT frame in
  * place. It takes the gaps between rows for pixels, so `in` must then hold stride x height bytes.
@@ -400,9 +407,9 @@ QEF_API bool QEF_SpatialFilter_FilterFrame(QEF_SpatialFilter* handle, ImageFrame
 
 QEF_API void QEF_SpatialFilter_Release(QEF_SpatialFilter* handle);
 
-/* Gives each pixel below `threshold` the mean of its 4 neighbours (8 with `isRect`) if one of them
- * reaches the threshold. Otherwise, with `isBlock`, the ring two pixels away fills the pixel and
- * those neighbours in the same way. */
+/* Copies the frame, then gives each pixel below `threshold` the mean of its 4 neighbours (8 with
+ * `isRect`) if one of them reaches the threshold. Otherwise, with `isBlock`, the ring two pixels
+ * away fills the pixel and those neighbours in the same way. */
 QEF_API bool QEF_SpatialFilter_BlackHoleFilling(const ImageFrame* in, ImageFrame* out,
                                                 int32_t isRect, int32_t isBlock, double threshold);
 

@@ -1,7 +1,6 @@
 #include "tissue/spatial/blackholes.h"
 
 #include "common/checks.h"
-#include "common/frames.h"
 
 namespace qef {
 
@@ -22,7 +21,7 @@ void BlackHoleCancel::UpdateLevel(int level) {
 bool BlackHoleCancel::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
   if (!HavePixels("BlackHoleCancel.FilterFrame", in, out)) return false;
   if (m_rules.smoothWeight < 1) {
-    CopyFrame(in, out);
+    CopyWithinOutput(in, out);
     return false;
   }
   if (m_rules.reductionWeight == -2) Refuse("ReductionWeight is -2, which makes a divisor 0");
@@ -48,7 +47,7 @@ bool BlackHoleFill::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
     return FillBlackHolesByThreshold(in, out, m_isRect, m_isBlock, m_weighting.threshold);
   }
   const FramePair frames = CheckedFrames(in, out);
-  CopyFrame(in, out);
+  CopyWithinOutput(in, out);
   LiftHoles(frames.in, m_table, frames.out);
   return true;
 }
@@ -56,7 +55,7 @@ bool BlackHoleFill::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
 bool FillBlackHolesByThreshold(const ImageFrame& in, const ImageFrame& out, bool isRect,
                                bool isBlock, double threshold) {
   const FramePair frames = CheckedFrames(in, out);
-  CopyFrame(in, out);
+  CopyWithinOutput(in, out);
   FillHoles(frames.in, isRect, isBlock, threshold, frames.out);
   return true;
 }

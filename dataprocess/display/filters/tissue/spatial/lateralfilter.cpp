@@ -26,6 +26,13 @@ HighEchoParams ReadHighEcho(const PresetReader& reader) {
           .minKernelSize = reader.General("SuppressHighEchoMinSize", 21)};
 }
 
+// `frame` cut to the size of `other`, which it may exceed.
+ImageFrame CutToSizeOf(ImageFrame frame, const ImageFrame& other) {
+  frame.width = other.width;
+  frame.height = other.height;
+  return frame;
+}
+
 }  // namespace
 
 void LateralFilter::LoadParameters(const std::string& preset) {
@@ -43,22 +50,27 @@ void LateralFilter::UpdateLevel(int level) {
 
 bool LateralFilter::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
   const bool smooths = m_centreWeight >= 1;
+  const bool weighs = smooths && (m_depthCorr.on || m_focusCorr.on);
   const FramePair frames = smooths ? CheckedFrames(in, out) : FramePair();
-  if (!smooths) CheckCopy(in, out);  // before the input is overwritten
+  // A frame that is only copied takes the output's size; the weighted smoothing starts from a copy
+  // of the frame that it smooths, which takes the gaps between equal strides along.
+  const ImageFrame copied = smooths ? CutToSizeOf(out, in) : out;
+  const bool copies = !smooths || weighs;
+  if (copies) CheckCopy(NarrowedTo(in, copied), copied);  // before the input is overwritten
   if (m_highEcho.mode != 0) {
     // Hosts rely on finding the suppressed image in their input frame.
     m_suppressor.Process(
         Packed("in", in.pixels, AtLeast("in.stride", in.stride, in.width), in.height), m_highEcho);
   }
-  if (!smooths) {
-    CopyFrame(in, out);
-  } else if (!m_depthCorr.on && !m_focusCorr.on) {
+  if (copies) CopyWithinOutput(in, copied);
+  if (!smooths) return false;
+  if (!weighs) {
     SmoothColumns(frames.in, m_centreWeight, m_reach, frames.out);
   } else if (!frames.in.empty()) {
     if (in.width != m_taps.cols) UpdateWeight(in.width);
     SmoothRows(frames.in, m_taps, frames.out);
   }
-  return smooths;
+  return true;
 }
 
 void LateralFilter::UpdateWeight(int columns) {

@@ -54,6 +54,10 @@ FramePair CheckedFrames(const ImageFrame& in, const ImageFrame& out) {
   return {Grey("in", in), Strided("out", out.pixels, in.width, in.height, out.stride)};
 }
 
+void CopyWithinOutput(const ImageFrame& in, const ImageFrame& out) {
+  CopyFrame(NarrowedTo(in, out), out);
+}
+
 bool HavePixels(const char* category, const ImageFrame& in, const ImageFrame& out) {
   if (in.pixels != nullptr && out.pixels != nullptr) return true;
   LogError(category, "Null pointer of the %s frame", in.pixels == nullptr ? "input" : "output");

@@ -46,6 +46,10 @@ struct FramePair {
 
 FramePair CheckedFrames(const ImageFrame& in, const ImageFrame& out);
 
+// Passes the input through. The filters work on 8-bit grey, so a row of `out` takes no more bytes
+// than its own pixels have, however wide those of `in` are.
+void CopyWithinOutput(const ImageFrame& in, const ImageFrame& out);
+
 // Logs which frame has none.
 bool HavePixels(const char* category, const ImageFrame& in, const ImageFrame& out);
 
