@@ -91,6 +91,15 @@ TEST(BlockEdgeEnhancement, StretchesTheFlaggedBlocksThatAreNotAlone) {
       Matches(Filtered(EdgeFilter("RContrastEnhance", {{"BlockSize", "4"}}, 0), src), expected, 1));
 }
 
+TEST(BlockEdgeEnhancement, CopiesEveryRowsGapTheLastOneToo) {
+  const cv::Mat1b src = WithRowGaps(RandomFrame({11, 9}, 3), 4);
+  const cv::Mat1b parent(src.rows, static_cast<int>(src.step), src.data, src.step);
+  const cv::Mat1b gaps = parent.colRange(src.cols, parent.cols);
+  const cv::Mat1b dst(parent.size(), 77);
+  EdgeFilter("RContrastEnhance", {}, 0).Filter(src, dst.colRange(0, src.cols));
+  EXPECT_TRUE(Matches(dst.colRange(src.cols, dst.cols), gaps));
+}
+
 cv::Mat1d SlowResize(const cv::Mat1d& src, cv::Size size) {
   const auto matrix = [](int from, int to) {
     cv::Mat1d weights = cv::Mat1d::zeros(to, from);

@@ -435,10 +435,11 @@ QEF_API QEF_KEdge* QEF_KEdge_CreateEdgeEhanceFilter(int32_t height, int32_t widt
 /* A preset whose list lacks the level keeps its value, and a negative level changes nothing. */
 QEF_API void QEF_KEdge_UpdateFilterLevel(QEF_KEdge* handle, int32_t level);
 
-/* Filters one 8-bit frame. Only the block edge enhancement reads `pitch`, and copies the gaps
- * between rows; the others take packed frames. Null pixels, or a frame below 5 x 5 pixels
- * (sharpening) or one block (block edge enhancement), log an error and write nothing. At level 0,
- * where it starts, the contrast enhancement does not write `dst` at all.
+/* Filters one 8-bit frame. Only the block edge enhancement reads `pitch`: it first copies height x
+ * pitch bytes of `src` to `dst` (at least `width` for a single row), so the gap after the last row
+ * too, and both must hold them; the others take packed frames. Null pixels, or a frame below
+ * 5 x 5 pixels (sharpening) or one block (block edge enhancement), log an error and write nothing.
+ * At level 0, where it starts, the contrast enhancement does not write `dst` at all.
  *
  * The call returns nothing, so it cannot say whether `dst` was written. Where it is not (at the
  * contrast enhancement's level 0, and for a frame that logs an error or is refused), a host that

@@ -24,7 +24,8 @@ void CBlockEdgeEnhance::FrameProcess(const std::uint8_t* src, std::uint8_t* dst,
              m_blocks);
   DropLoneBlocks(m_blocks);
   SumWindows(input, curve.window, m_windowSums);
-  CopyFrameRows(dst, pitch, src, pitch, 1, input.size());
+  // Every row's gap is copied, the last one's too; a single row holds at least its pixels.
+  CopyFrameRows(dst, pitch, src, pitch, 1, {std::max(pitch, width), height});
   StretchBlocks(m_blocks, blockSize, m_windowSums, curve,
                 Strided("dst", dst, width, height, pitch));
 }
