@@ -215,6 +215,42 @@ TEST(SpatialFilters, BadInputFailsWithItsLogLine) {
   EXPECT_TRUE(log.Refused("out.height is 3"));
 }
 
+TEST(SpatialFilters, ListsComeFromThePresetFirstAndGeneralValuesBeforeAnyOfIt) {
+  const auto unreadable = [](const std::string& section, const std::string& key) {
+    return "Platform: cannot read the value \"?\" of key \"" + key + "\" in section \"" + section +
+           "\"";
+  };
+  const std::string lateral = kLateral;
+  const std::string points = "SpatialFilter:BlackPointReduction";
+  const std::string holes = "SpatialFilter:BlackHoleFilling";
+  host::Presets presets;
+  presets.Set(lateral, {{"SmoothWeight", "?"}, {"focusCorr_alpha", "?"}})
+      .Set(lateral + "Fine", {{"SmoothWeight", "1"}, {"depthCorr", "?"}})
+      .Set("SuppressHighEcho",
+           {{"SuppressHighEchoThreshold", "?"}, {"SuppressHighEchoMinSize", "?"}})
+      .Set("SuppressHighEchoFine", "SuppressHighEchoOn", "?")
+      .Set(points, {{"SmoothWeight", "?"}, {"ReductionWeight", "9"}, {"ReductionThreshold", "100"}})
+      .Set(points + "Fine", {{"SmoothWeight", "1"}, {"ReductionWeight", "?"}})
+      .Set(holes, "BlackHoleFillingMixAlpha", "?")
+      .Set(holes + "Fine", "BlackHoleFillingThreshold", "?");
+  LogCapture log;
+  const cv::Mat1b column = (cv::Mat1b(3, 1) << 40, 10, 50);
+  EXPECT_EQ(Filtered(SpatialFilter(presets, "LateralSmooth", 0, "Fine"), column)(1, 0), 33);
+  EXPECT_THAT(log.TakeErrors(),
+              ElementsAre(unreadable(lateral, "focusCorr_alpha"),
+                          unreadable("SuppressHighEcho", "SuppressHighEchoThreshold"),
+                          unreadable("SuppressHighEcho", "SuppressHighEchoMinSize"),
+                          unreadable(lateral + "Fine", "depthCorr"),
+                          unreadable("SuppressHighEchoFine", "SuppressHighEchoOn")));
+  // (10 + 1 + 0 + 50 + 40) / 3 = 33, lifted by the general weight 9: (4 + 1 + 50 + 297 + 40) / 11
+  EXPECT_EQ(Filtered(SpatialFilter(presets, "BlackPointReduction", 0, "Fine"), column)(1, 0), 35);
+  EXPECT_THAT(log.TakeErrors(), ElementsAre(unreadable(points + "Fine", "ReductionWeight")));
+  QEF_SpatialFilter_Release(QEF_SpatialFilter_Create("BlackHoleFilling", presets, "Fine"));
+  EXPECT_THAT(log.TakeErrors(),
+              ElementsAre(unreadable(holes, "BlackHoleFillingMixAlpha"),
+                          unreadable(holes + "Fine", "BlackHoleFillingThreshold")));
+}
+
 // A configuration of a filter, and whether it copies the whole frame before it filters it.
 struct FramePath {
   const char* type;

@@ -382,8 +382,11 @@ QEF_API void QEF_EchoBoost_Delete(QEF_EchoBoost* handle);
  * strides the gaps between the rows are copied too. So each frame needs stride x (height - 1) +
  * width x bytesPerPixel bytes, with its own bytesPerPixel taken as at least 1.
  *
- * Presets are read once, from section "SpatialFilter:<type>", overridden by the same name with the
- * preset's name appended. Lateral smoothing also reads "SuppressHighEcho" in that way. */
+ * Presets are read once, from section "SpatialFilter:<type>" and the same name with the preset's
+ * name appended. A list by level comes from the second if it holds one that can be read, and else
+ * from the first; every other value is read from the first, then from the second, which overrides
+ * it, all of them from the first before any from the second. Lateral smoothing also reads
+ * "SuppressHighEcho" in that way. */
 
 typedef struct QEF_SpatialFilter QEF_SpatialFilter;
 

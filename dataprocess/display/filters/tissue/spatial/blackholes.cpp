@@ -5,10 +5,10 @@
 namespace qef {
 
 void BlackHoleCancel::LoadParameters(const std::string& preset) {
-  const PresetReader reader = Reader("SpatialFilter:BlackPointReduction", preset);
-  m_smoothWeights = reader.List<int>("SmoothWeight", {6});
-  m_reductionWeights = reader.List<int>("ReductionWeight", {3});
-  m_reductionThresholds = reader.List<int>("ReductionThreshold", {32});
+  const std::string section = "SpatialFilter:BlackPointReduction";
+  m_smoothWeights = ReadLevels(section, preset, "SmoothWeight", {6});
+  m_reductionWeights = ReadLevels(section, preset, "ReductionWeight", {3});
+  m_reductionThresholds = ReadLevels(section, preset, "ReductionThreshold", {32});
 }
 
 // A short list holds the later ones to its last level too.
@@ -32,13 +32,19 @@ bool BlackHoleCancel::FilterFrame(const ImageFrame& in, const ImageFrame& out) {
 
 void BlackHoleFill::LoadParameters(const std::string& preset) {
   const PresetReader reader = Reader("SpatialFilter:BlackHoleFilling", preset);
-  m_weighting.threshold = static_cast<float>(reader.Value("BlackHoleFillingThreshold", 39.0));
-  m_isRect = reader.Value("BlackHoleFillingisRect", true);
-  m_isBlock = reader.Value("BlackHoleFillingisBlock", true);
-  m_weighting.order = reader.Value("BlackHoleFilterOrder", -1);
-  m_weighting.diffThreshold =
-      static_cast<float>(reader.WholeThenReal("BlackHoleFillingDiffThreshold", 50));
-  m_weighting.mix = static_cast<float>(reader.Value("BlackHoleFillingMixAlpha", 1.0));
+  m_weighting = {.threshold = 39, .diffThreshold = 50, .order = -1, .mix = 1};
+  m_isRect = m_isBlock = true;
+  for (const Pass pass : kPasses) {
+    m_weighting.threshold = static_cast<float>(
+        ReadIn(reader, pass, "BlackHoleFillingThreshold", double{m_weighting.threshold}));
+    m_isRect = ReadIn(reader, pass, "BlackHoleFillingisRect", m_isRect);
+    m_isBlock = ReadIn(reader, pass, "BlackHoleFillingisBlock", m_isBlock);
+    m_weighting.order = ReadIn(reader, pass, "BlackHoleFilterOrder", m_weighting.order);
+    m_weighting.diffThreshold = static_cast<float>(ReadWholeThenReal(
+        reader, pass, "BlackHoleFillingDiffThreshold", 50, m_weighting.diffThreshold));
+    m_weighting.mix = static_cast<float>(
+        ReadIn(reader, pass, "BlackHoleFillingMixAlpha", double{m_weighting.mix}));
+  }
   if (m_weighting.order >= 0) m_table = BuildWeightTable(m_weighting);
 }
 

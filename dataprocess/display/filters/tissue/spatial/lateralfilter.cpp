@@ -10,20 +10,24 @@ namespace {
 
 constexpr int kFirstWideLevel = 7;
 
-CorrectionCurve ReadCurve(const PresetReader& reader, const std::string& name, double inflection,
-                          double alpha) {
-  return {.on = reader.Value(name, 0) != 0,
-          .order = reader.Value(name + "_Order", 4),
-          .offset = static_cast<float>(reader.WholeThenReal(name + "_Offest", 0)),
-          .inflection = static_cast<float>(reader.Value(name + "_inflection", inflection)),
-          .alpha = static_cast<float>(reader.Value(name + "_alpha", alpha))};
+void ReadCurve(const PresetReader& reader, Pass pass, const std::string& name,
+               CorrectionCurve& curve) {
+  curve.on = ReadIn(reader, pass, name, int{curve.on}) != 0;
+  curve.order = ReadIn(reader, pass, name + "_Order", curve.order);
+  curve.offset =
+      static_cast<float>(ReadWholeThenReal(reader, pass, name + "_Offest", 0, curve.offset));
+  curve.inflection =
+      static_cast<float>(ReadIn(reader, pass, name + "_inflection", double{curve.inflection}));
+  curve.alpha = static_cast<float>(ReadIn(reader, pass, name + "_alpha", double{curve.alpha}));
 }
 
-HighEchoParams ReadHighEcho(const PresetReader& reader) {
-  return {.mode = reader.Value("SuppressHighEchoOn", 0),
-          .threshold = reader.Value("SuppressHighEchoThreshold", 120),
-          .sigma = static_cast<float>(reader.Value("SuppressHighEchoSigma", 0.75)),
-          .minKernelSize = reader.General("SuppressHighEchoMinSize", 21)};
+// The minimum kernel size is read from the general section only.
+void ReadHighEcho(const PresetReader& reader, Pass pass, HighEchoParams& params) {
+  params.mode = ReadIn(reader, pass, "SuppressHighEchoOn", params.mode);
+  params.threshold = ReadIn(reader, pass, "SuppressHighEchoThreshold", params.threshold);
+  params.sigma =
+      static_cast<float>(ReadIn(reader, pass, "SuppressHighEchoSigma", double{params.sigma}));
+  if (pass == Pass::kGeneral) params.minKernelSize = reader.General("SuppressHighEchoMinSize", 21);
 }
 
 // `frame` cut to the size of `other`, which it may exceed.
@@ -36,11 +40,17 @@ ImageFrame CutToSizeOf(ImageFrame frame, const ImageFrame& other) {
 }  // namespace
 
 void LateralFilter::LoadParameters(const std::string& preset) {
-  const PresetReader reader = Reader("SpatialFilter:LateralSmooth", preset);
-  m_smoothWeights = reader.List<int>("SmoothWeight", {6});
-  m_depthCorr = ReadCurve(reader, "depthCorr", 0.5, 0.65);
-  m_focusCorr = ReadCurve(reader, "focusCorr", 0.25, 0.5);
-  m_highEcho = ReadHighEcho(Reader("SuppressHighEcho", preset));
+  m_smoothWeights = ReadLevels("SpatialFilter:LateralSmooth", preset, "SmoothWeight", {6});
+  const PresetReader lateral = Reader("SpatialFilter:LateralSmooth", preset);
+  const PresetReader highEcho = Reader("SuppressHighEcho", preset);
+  m_depthCorr = {.inflection = 0.5f, .alpha = 0.65f};
+  m_focusCorr = {.inflection = 0.25f, .alpha = 0.5f};
+  m_highEcho = {.threshold = 120, .sigma = 0.75f};
+  for (const Pass pass : kPasses) {
+    ReadCurve(lateral, pass, "depthCorr", m_depthCorr);
+    ReadCurve(lateral, pass, "focusCorr", m_focusCorr);
+    ReadHighEcho(highEcho, pass, m_highEcho);
+  }
 }
 
 void LateralFilter::UpdateLevel(int level) {

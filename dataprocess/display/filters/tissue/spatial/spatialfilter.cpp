@@ -27,6 +27,21 @@ PresetReader SpatialFilterAlgorithm::Reader(const std::string& section,
                         : PresetReader(m_source, section, section + preset);
 }
 
+std::vector<int> SpatialFilterAlgorithm::ReadLevels(const std::string& section,
+                                                    const std::string& preset,
+                                                    const std::string& key,
+                                                    const std::vector<int>& builtIn) const {
+  std::vector<int> levels;
+  if (!preset.empty() && m_source.GetParameter(section + preset, key, levels, {})) return levels;
+  m_source.GetParameter(section, key, levels, builtIn);
+  return levels;
+}
+
+double ReadWholeThenReal(const PresetReader& reader, Pass pass, const std::string& key, int builtIn,
+                         double general) {
+  return pass == Pass::kGeneral ? reader.General(key, builtIn) : reader.Qualified(key, general);
+}
+
 std::unique_ptr<SpatialFilterAlgorithm> CreateSpatialFilter(const std::string& type,
                                                             const Tovrand* source,
                                                             const std::string& preset) {

@@ -25,6 +25,11 @@ class SpatialFilterAlgorithm {
   // Reads a section, overridden by the same name with the preset's appended.
   PresetReader Reader(const std::string& section, const std::string& preset) const;
 
+  // A list by level from the section with the preset's name appended, or, where that holds none
+  // that can be read, from the section itself.
+  std::vector<int> ReadLevels(const std::string& section, const std::string& preset,
+                              const std::string& key, const std::vector<int>& builtIn) const;
+
  private:
   TovrandResReference m_source;
 };
@@ -33,6 +38,21 @@ class SpatialFilterAlgorithm {
 std::unique_ptr<SpatialFilterAlgorithm> CreateSpatialFilter(const std::string& type,
                                                             const Tovrand* source,
                                                             const std::string& preset);
+
+// A filter reads each of its single values in two passes: every one from the general section,
+// with a built-in default, before any from the qualified section, which takes the general value as
+// its default. The log's lines about values that cannot be read come in that order.
+enum class Pass { kGeneral, kQualified };
+inline constexpr Pass kPasses[] = {Pass::kGeneral, Pass::kQualified};
+
+template <typename T>
+T ReadIn(const PresetReader& reader, Pass pass, const std::string& key, const T& fallback) {
+  return pass == Pass::kGeneral ? reader.General(key, fallback) : reader.Qualified(key, fallback);
+}
+
+// Stored presets keep some values whole in the general section, where they are read as int.
+double ReadWholeThenReal(const PresetReader& reader, Pass pass, const std::string& key, int builtIn,
+                         double general);
 
 // Sets `value` to the list's entry for the level, or else to its last, and returns the level that
 // was taken. An empty list leaves the value and gives level 0.
