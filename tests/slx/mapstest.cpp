@@ -223,10 +223,27 @@ TEST(SlxMaps, TheSpeckleFilterLeavesTheControlRegisterAlone) {
 }
 #endif
 
+// The vesselness cases would each keep the host waiting for seconds to minutes; they are refused
+// before the work begins. The planes' buffers are large enough for the smaller sizes given.
 TEST(SlxMaps, RefuseFieldsThatCannotWork) {
   const std::pair<const char*, std::function<void(SlxScanner&)>> cases[] = {
       {"sigmaStep", [](auto& s) { s.param.sigmaStep = 0; }},
       {"sigmaStep", [](auto& s) { s.param.sigmaStep = 1e-4; }},
+      {"sigmaMax", [](auto& s) { s.param.sigmaStep = 4.9 / 9999.5; }},  // 10,000 scales
+      {"sigmaMax", [](auto& s) { s.param.sigmaMax = 1000; }},
+      // 124 scales in steps of 1 on a copy of 200 x 160: 2.03e9 pixel-taps, just too many.
+      {"sigmaMax", [](auto& s) { s.param.sigmaMax = 123.5; }},
+      {"the map",
+       [](auto& s) {
+         s.base.cols = 4;
+         s.base.rows = 2048;
+       }},
+      {"the map",
+       [](auto& s) {
+         s.base.cols = 2;
+         s.base.rows = 2048;
+         s.param.sigmaMax = 20;
+       }},
       {"blurSigma", [](auto& s) { s.param.blurSigma = -1; }},
       {"boxSize", [](auto& s) { s.param.boxSize = 0; }},
       {"divisor", [](auto& s) { s.base.divisor = 0; }},
@@ -237,9 +254,13 @@ TEST(SlxMaps, RefuseFieldsThatCannotWork) {
          s.SetRegion({0.6, 0, 0.5, 1});
        }},
       {"roiPixelWidth", [](auto& s) { s.draw.roiPixelWidth = 0; }}};
+  const cv::Mat1i fresh = Scanner(1, 0).Picture(QEF_SLX_MAP_SIGNED);
   LogCapture log;
   for (const auto& [culprit, spoil] : cases) {
     SlxScanner scanner = Scanner(1, 0);
+    const SLXParam param = scanner.param;
+    const SLXImgBaseParams base = scanner.base;
+    const SLXImgDrawParams draw = scanner.draw;
     scanner.planes[2](0, 0) = -3;
     spoil(scanner);
     scanner.Send();
@@ -247,6 +268,12 @@ TEST(SlxMaps, RefuseFieldsThatCannotWork) {
     EXPECT_TRUE(log.Refused(culprit));
     EXPECT_EQ(scanner.upper, 0);
     EXPECT_EQ(scanner.planes[2](0, 0), -3);
+
+    scanner.param = param;
+    scanner.base = base;
+    scanner.draw = draw;
+    scanner.Send();
+    EXPECT_TRUE(Matches(scanner.Picture(QEF_SLX_MAP_SIGNED), fresh)) << culprit;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include "common/checks.h"
 #include "slx/numeric/quantile.h"
 #include "slx/numeric/resizebicubic.h"
 #include "slx/numeric/vesselness.h"
@@ -112,6 +113,15 @@ TEST(SlxVesselness, MatchesTheFormulaOverItsScales) {
   EXPECT_TRUE(Matches(vesselnessJerman(image, 5, 1.7, 1), expected, 1e-5));
   EXPECT_EQ(cv::countNonZero(vesselnessJerman(image, 0.1, 0, 1)), 0);
   EXPECT_EQ(cv::countNonZero(vesselnessJerman(image.row(0), 5, 1, 1)), 0);
+}
+
+// The working copy is 200 columns wide, so these are copies of 4000 and 4001 rows.
+TEST(SlxVesselness, RefusesACopyTooTallOnlyIfItHasScales) {
+  const cv::Mat1d tallest(4000, 200, 1.0);
+  const cv::Mat1d tooTall(4001, 200, 1.0);
+  EXPECT_TRUE(Matches(vesselnessJerman(tallest, 0.2, 1, 1), cv::Mat1d(tallest.size(), 0.0)));
+  EXPECT_THROW(vesselnessJerman(tooTall, 0.2, 1, 1), Refusal);
+  EXPECT_TRUE(Matches(vesselnessJerman(tooTall, 0.1, 1, 1), cv::Mat1d(tooTall.size(), 0.0)));
 }
 
 }  // namespace

@@ -190,7 +190,15 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
 
 /* Computes and keeps one QEF_SLX_MAP_ and writes its limits, in the plane's units; each map says
  * what they are. Every call also takes the mask plane anew; with any other map number it does only
- * that. */
+ * that.
+ *
+ * Variant 0, and mode 0 of the other, weight the density, signed and velocity maps by vesselness,
+ * and refuse a map on which that would take too long. For a map of C x R (the plane's columns and
+ * rows over `divisor`, times `scale`, each truncated) it works on a copy of 200 x H pixels, with
+ * H = 200 x R / C truncated, which may be at most 4,000. At each scale sigma (0.1, 0.1 +
+ * `sigmaStep`, ... below `sigmaMax`) it does 200 x H x (8 x sigma + 18) pixel-taps, and in all it
+ * may do at most 2e9, about 0.6 s on one core. The signed map of variant 0 does it three times.
+ * A plane of 1000 x 800 at the default scales needs 6e7. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or
@@ -202,8 +210,8 @@ QEF_API void QEF_DrawSLXImg(QEF_SLXProcess* handle, int32_t map, const uint32_t*
                             int32_t drawMode);
 
 /* Fills `out`, packed bytes of the display's size, with the density or velocity map wherever the
- * last draw could paint and with 0 elsewhere, and writes the map's limits. The map is computed if
- * it is not yet. Any other map number gives zeros and no limits. */
+ * last draw could paint and with 0 elsewhere, and writes the map's limits. The map is computed, as
+ * QEF_CalSLXImg does, if it is not yet. Any other map number gives zeros and no limits. */
 QEF_API bool QEF_CalSLXMeasurImg(QEF_SLXProcess* handle, uint8_t* out, int32_t map, double* upper,
                                  double* lower);
 

@@ -16,6 +16,11 @@ namespace qef::slx {
 namespace {
 
 constexpr int kWorkingCols = 200;
+// A map at most 20 times as tall as wide, so that each work image holds at most 6.4 MB.
+constexpr double kMaxWorkingRows = 4000;
+// In pixel-taps (see ScaleTaps), of 0.2 to 0.35 ns each on one core: a pass takes at most about
+// 0.6 s. The map of a plane of 1000 x 800 needs 6e7 at the default scales.
+constexpr double kMaxWork = 2e9;
 
 // The images of one scale, kept for the next.
 struct Derivatives {
@@ -45,6 +50,26 @@ std::vector<double> Scales(double sigmaMax, double sigmaStep) {
     sigma = kFirstScale + count * sigmaStep;
   }
   return scales;
+}
+
+// The blur's 8 sigma + 1 taps, and 17 for the derivatives, which cost about as much.
+double ScaleTaps(double sigma) { return 8 * sigma + 18; }
+
+// Refuses a copy too tall, or scales that would blur it for too long.
+void CheckWork(cv::Size map, double workingRows, const std::vector<double>& scales, double sigmaMax,
+               double sigmaStep) {
+  if (workingRows > kMaxWorkingRows) {
+    Refuse("the map is ", map.width, " x ", map.height, "; its vesselness's copy of ", kWorkingCols,
+           " x ", workingRows, " may have at most ", kMaxWorkingRows, " rows");
+  }
+  double taps = 0;
+  for (const double sigma : scales) taps += ScaleTaps(sigma);
+  const double work = kWorkingCols * workingRows * taps;
+  if (work > kMaxWork) {
+    Refuse("sigmaMax is ", sigmaMax, " and sigmaStep is ", sigmaStep, "; on a map of ", map.width,
+           " x ", map.height, " their ", scales.size(), " scales of vesselness would take ", work,
+           " pixel-taps, and they may take at most ", kMaxWork);
+  }
 }
 
 // What cv::GaussianBlur makes of doubles, which it does not vectorise.
@@ -145,8 +170,9 @@ QEF_HOT_KERNEL void KeepStrongerResponse(const double* curvature, double referen
 cv::Mat1d vesselnessJerman(const cv::Mat1d& src, double sigmaMax, double sigmaStep, double tau) {
   const std::vector<double> scales = Scales(sigmaMax, sigmaStep);
   const double workingRows = std::trunc(static_cast<double>(src.rows) / src.cols * kWorkingCols);
-  if (workingRows < 2) return cv::Mat1d::zeros(src.size());
-  const cv::Size size = WorkSize("the vesselness's copy of the map", kWorkingCols, workingRows);
+  if (scales.empty() || workingRows < 2) return cv::Mat1d::zeros(src.size());
+  CheckWork(src.size(), workingRows, scales, sigmaMax, sigmaStep);
+  const cv::Size size(kWorkingCols, static_cast<int>(workingRows));
 
   cv::Mat1d working;
   cv::resize(src, working, size, 0, 0, cv::INTER_CUBIC);
