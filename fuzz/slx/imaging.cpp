@@ -8,6 +8,7 @@ namespace qef::fuzz {
 namespace {
 
 constexpr int kMaxPlaneSide = 40;
+constexpr int kMaxTallPlaneRows = 2048;
 constexpr int kMaxDisplaySide = 32;
 
 void SetSpecklePresets(Input& input, host::Presets& presets) {
@@ -54,8 +55,9 @@ class Host {
 
   void SetPlanes() {
     const int cols = m_input.Extent(kMaxPlaneSide);
-    // The vesselness takes time in proportion to rows / cols, and to its scales.
-    const int rows = m_input.Extent(std::max(cols, 2) / (m_input.Rarely() ? 1 : 2));
+    // The vesselness takes time in proportion to rows / cols, and to its scales: mostly a plane
+    // wider than tall, and rarely a tall one, which it refuses unless the scales are few.
+    const int rows = m_input.Extent(m_input.Rarely() ? kMaxTallPlaneRows : std::max(cols, 2) / 2);
     m_density = m_input.Reals<double>(100, cols, rows);
     m_signed = Shifted(m_input.Reals<double>(2, cols, rows), m_input.OneOf({-1, 0}));
     m_speed = Shifted(m_input.Reals<double>(50, cols, rows), m_input.OneOf({0, -10}));
@@ -87,11 +89,33 @@ class Host {
     param.velUpper = m_input.HostileReal(0.5, 1);
     param.velLower = m_input.HostileReal(0, 0.5);
     param.boxPasses = m_input.HostileInt(0, 2);
-    param.sigmaMax = m_input.HostileReal(0, 1.5);
-    param.sigmaStep = m_input.HostileReal(1, 2);
+    SetScales(param);
     param.boxSize = m_input.HostileInt(1, 12);
     QEF_SetSLXParam(m_process.get(), &param);
     if (m_input.Rarely()) QEF_SetSLXParam(Handle(), nullptr);
+  }
+
+  // Mostly one or two scales; rarely a dozen, or so many that the vesselness refuses them on any
+  // map: more than 10,000, or thousands of wide ones. Scales that it takes near its bound would
+  // keep a sanitized build busy for seconds a call.
+  void SetScales(SLXParam& param) {
+    switch (m_input.Rarely() ? m_input.Int(1, 3) : 0) {
+      case 0:
+        param.sigmaMax = m_input.HostileReal(0, 1.5);
+        param.sigmaStep = m_input.HostileReal(1, 2);
+        break;
+      case 1:
+        param.sigmaMax = m_input.Real(0, 1.5);
+        param.sigmaStep = m_input.Real(0.12, 0.5);
+        break;
+      case 2:
+        param.sigmaMax = m_input.Real(1.2, 1.5);
+        param.sigmaStep = m_input.Real(1e-5, 1e-4);
+        break;
+      default:
+        param.sigmaMax = m_input.Real(900, 1000);
+        param.sigmaStep = m_input.Real(0.1, 0.5);
+    }
   }
 
   void SetDisplay() {
