@@ -4,10 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include "os/module.h"
 #include "phantoms/bmode.h"
 #include "phantoms/despeckle.h"
 #include "phantoms/measures.h"
 #include "speckle/plugin/pluginhost.h"
+#include "tests/speckle/slotplugin.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 
@@ -45,6 +47,47 @@ TEST(FilterPlugin, UnfitPluginsAreTurnedDown) {
 
   EXPECT_TRUE(HasPluginInterface("a.b/1\ta.c/1\n a.d/1", "a.c/1"));
   EXPECT_FALSE(HasPluginInterface("a.c/10 xa.c/1 A.C/1", "a.c/1"));
+}
+
+// The plug-in's tables are its binary interface: the manager's entries 0 and 1, the instance's 1,
+// 2, 3 and 6, whatever a C++ compiler makes of a class.
+TEST(FilterPlugin, ExportsReachTheirEntriesOfThePluginsTables) {
+  FilterInstanceManager* manager = nullptr;
+  ASSERT_EQ(FilterPluginHost("SlotPlugin.dll").LoadFilterPlugin(&manager), 0);
+  const os::Module plugin("SlotPlugin.dll");
+  const SlotCall& call = *plugin.Find<const SlotCall*()>("slot_plugin_last_call")();
+
+  FilterInstance* instance = nullptr;
+  EXPECT_EQ(QEF_KSpeckle2_CreateFilterInstance(manager, &instance), 100);
+  EXPECT_EQ(call.entry, 0);
+  EXPECT_EQ(call.self, manager);
+  ASSERT_NE(instance, nullptr);
+
+  EXPECT_EQ(QEF_KSpeckle2_setPreset(instance, 7), 101);
+  EXPECT_EQ(call.entry, 1);
+  EXPECT_EQ(call.self, instance);
+  EXPECT_EQ(call.ints[0], 7);
+
+  EXPECT_EQ(QEF_KSpeckle2_setParallelGeometry(instance, 38.5F, 90.25F), 102);
+  EXPECT_EQ(call.entry, 2);
+  EXPECT_THAT(call.floats, ElementsAre(38.5F, 90.25F, 0));
+
+  EXPECT_EQ(QEF_KSpeckle2_setSectorGeometry(instance, 1.25F, 4.5F, 160), 103);
+  EXPECT_EQ(call.entry, 3);
+  EXPECT_THAT(call.floats, ElementsAre(1.25F, 4.5F, 160));
+
+  const uchar src = 1;
+  uchar dst = 2;
+  EXPECT_EQ(QEF_KSpeckle2_filter(instance, &src, &dst, 640, 480), 106);
+  EXPECT_EQ(call.entry, 6);
+  EXPECT_EQ(call.self, instance);
+  EXPECT_THAT(call.pointers, ElementsAre(&src, &dst));
+  EXPECT_THAT(call.ints, ElementsAre(640, 480, 0));
+
+  FilterInstance* const kept = instance;
+  EXPECT_EQ(QEF_KSpeckle2_ReleaseFilterInstance(manager, instance), 101);
+  EXPECT_EQ(call.entry, 1);
+  EXPECT_EQ(call.pointers[0], kept);
 }
 
 TEST(FilterPlugin, StrongerPresetsRaiseContrastToNoiseFurther) {

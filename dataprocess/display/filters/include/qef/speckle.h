@@ -90,7 +90,11 @@ QEF_API void QEF_KSpeckleNcd_Delete(QEF_KSpeckleNcd* handle);
  * the libraries. Get its manager, create an instance, set it up if you wish, filter, and release
  * the instance. All calls but the first return the plug-in's own result, or 0 after a report. The
  * plug-in described here is the one that comes with the library: an adaptive local-statistics
- * filter whose operations return 1. Depth runs down the rows. */
+ * filter whose operations return 1. Depth runs down the rows.
+ *
+ * A plug-in of one's own implements the classes of the platform's filterplugin/filterplugin.h. The
+ * library calls entries 0 and 1 of the manager's table of virtual operations and entries 1, 2, 3
+ * and 6 of an instance's (setPreset, the two geometries, filter), never the others. */
 
 #ifdef __cplusplus
 class FilterInstanceManager;
