@@ -117,7 +117,7 @@ TEST(StripThreads, FailedAndRefusedFramesLeaveTheDestinationAlone) {
   EXPECT_FALSE(runImported(0, ""));
   EXPECT_THAT(log.TakeErrors(), bothStrips);
   EXPECT_FALSE(run(src.data, 64, 0, 1, 8));
-  EXPECT_FALSE(run(nullptr, 64, 4, 1, 8));
+  EXPECT_FALSE(run(nullptr, 64, 0, 1, 8));
   EXPECT_EQ(QEF_KSpeckleNcd_SetZoom(nullptr, true, true), -1);
   EXPECT_EQ(QEF_KSpeckleNcd_SetGeometry(nullptr, true, 1, 1, 1, 1), -1);
   EXPECT_THAT(log.TakeReports(), IsEmpty());
@@ -126,8 +126,10 @@ TEST(StripThreads, FailedAndRefusedFramesLeaveTheDestinationAlone) {
   EXPECT_TRUE(log.Refused("dstPitch"));
   EXPECT_FALSE(run(src.data, 64, 4, 2, -1));
   EXPECT_TRUE(log.Refused("overlap"));
-  EXPECT_FALSE(run(nullptr, 64, 4, 2, 8));
-  EXPECT_TRUE(log.Refused("src"));
+  for (const int threads : {1, 2}) {
+    EXPECT_FALSE(run(nullptr, 64, 4, threads, 8));
+    EXPECT_TRUE(log.Refused("src")) << threads << " threads";
+  }
   EXPECT_FALSE(runImported(4, nullptr));
   EXPECT_TRUE(log.Refused("preset"));
   EXPECT_EQ(QEF_KSpeckleNcd_CreateFilter(INT_MAX, presets), nullptr);
@@ -136,6 +138,26 @@ TEST(StripThreads, FailedAndRefusedFramesLeaveTheDestinationAlone) {
 
   EXPECT_TRUE(run(src.data, 64, 4, 2, 8));
   EXPECT_TRUE(Matches(dst, src));
+}
+
+// Strips cover the pitch, so on two or more threads a frame of width 0 is filtered like any other;
+// on one thread it is empty.
+TEST(StripThreads, AWidthOfZeroIsEmptyOnlyOnOneThread) {
+  const host::Presets presets;
+  const auto runner =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b src(4, 64, 9), dst(4, 70, 7);
+  const auto run = [&](int threads) {
+    return QEF_KSpeckle1Thread_doFilterFrame(runner.get(), src.data, dst.data, 64, 70, 0, 4,
+                                             threads, 8, 0, nullptr, 0);
+  };
+  LogCapture log;
+  EXPECT_FALSE(run(1));
+  EXPECT_TRUE(Matches(dst, cv::Mat1b(4, 70, 7)));
+  EXPECT_TRUE(run(2));
+  EXPECT_TRUE(Matches(dst.colRange(0, 64), src));
+  EXPECT_TRUE(Matches(dst.colRange(64, 70), cv::Mat1b(4, 6, 7)));
+  EXPECT_THAT(log.TakeReports(), IsEmpty());
 }
 
 TEST(StripThreads, ImportedStripsShareTheStrongestSpeckleOfThisFrame) {

@@ -26,10 +26,8 @@ namespace {
 constexpr int32_t kSettingDone = 0;
 constexpr int32_t kSettingFailed = -1;
 
-// To the whole-frame filter a null source is an empty frame, which it fails without a report.
 SpeckleFrame WholeFrame(const uint8_t* src, uint8_t* dst, int srcPitch, int dstPitch, int width,
                         int height) {
-  if (src == nullptr) return {};
   return {Strided("src", src, width, height, srcPitch),
           Strided("dst", dst, width, height, dstPitch)};
 }
