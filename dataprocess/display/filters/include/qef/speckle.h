@@ -23,13 +23,15 @@ typedef struct QEF_KSpeckle1Thread QEF_KSpeckle1Thread;
 QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, Tovrand* source);
 
 /* Filters `width` x `height` pixels from `src` into `dst`, which may be the same buffer. Returns
- * false, with `dst` untouched, for a null handle, an empty frame or a failed strip.
+ * false, with `dst` untouched, for a null handle, a height of 0 or a failed strip.
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
- * effect. Strips cover `srcPitch` columns, not `width`: both buffers must then hold that many in
- * every row, the last included, and `dstPitch` must be at least `srcPitch`. Choose a multiple of 8
- * for `overlap`; 32 hides the seams of four levels.
+ * effect; a width of 0 then returns false too. Strips cover `srcPitch` columns, not `width`: both
+ * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
+ * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
+ * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four
+ * levels.
  *
  * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
  * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list is logged and takes its
