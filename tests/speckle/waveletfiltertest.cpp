@@ -185,8 +185,7 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
   LogCapture log;
   const std::pair<const char*, const char*> cases[] = {
       {"ZaoShengShuiPin1", "9,9"}, {"PinHuaQuanZhong1", "1"}, {"WtDieDaiCiShu", "1,1,1,2000000000"},
-      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"SmoothGauss", "1e9"},
-      {"GrayCutOffValue", "255"}};
+      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"GrayCutOffValue", "255"}};
   for (const auto& [key, value] : cases) {
     presets.Set(std::string("KSpeckleFilter:") + key, key, value);
     EXPECT_FALSE(run(key));
@@ -194,6 +193,35 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
     EXPECT_TRUE(Matches(dst, expected));
     EXPECT_TRUE(run(nullptr));
     EXPECT_TRUE(Matches(dst, expected));
+  }
+}
+
+// Only whole frames blur, and a blur may hold at most 2 GiB of rows of the plane: for the plane of
+// 64 x 32 of this frame a sigma of about 1.4 million.
+TEST(WaveletFilter, RefusesOnlyTheBlursThatItWouldRunAndCannotHold) {
+  struct Case {
+    const char* key;
+    const char* value;
+    bool blurs;
+  };
+  const Case cases[] = {{"SmoothGauss", "1000", true}, {"NoiseGauss", "1000", true},
+                        {"SmoothGauss", "1e7", false}, {"NoiseGauss", "1e7", false},
+                        {"SmoothGauss", "0.2", true},  {"NoiseGauss", "inf", false}};
+  const cv::Mat1b src = RandomFrame({40, 20}, 5);
+  LogCapture log;
+  for (const auto& [key, value, blurs] : cases) {
+    const host::Presets presets(kWaveletSection, {{key, value}});
+    const auto filter =
+        host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
+    for (const int threads : {2, 1}) {
+      const cv::Mat1b dst(src.size(), 7);
+      const bool done = QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 40, 40,
+                                                          40, 20, threads, 8, 1, kWaveletPreset, 0);
+      const bool refused = threads == 1 && !blurs;
+      EXPECT_EQ(done, !refused) << key << " " << value << " on " << threads;
+      EXPECT_EQ(log.Refused(key), refused) << key << " " << value << " on " << threads;
+      if (refused) EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+    }
   }
 }
 

@@ -27,7 +27,9 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
- * effect; a width of 0 then returns false too. Strips cover `srcPitch` columns, not `width`: both
+ * effect. A width of 0 then returns false too, and so does a pre-smoothing sigma whose blur would
+ * need more than 2 GiB, after a report: one above about 89.5 million / the width rounded up to a
+ * multiple of 32 (87,380 at 1024 columns). Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four

@@ -20,9 +20,11 @@ void Generate(cv::Mat_<T> out, const ValueAt& valueAt) {
   }
 }
 
+constexpr float kTapsPerSigma = 6;
+
 void Gaussian(const cv::Mat1f& src, float sigma, cv::Mat1f dst) {
   if (sigma < PresmoothingRules::kSmallestSigma) return src.copyTo(dst);
-  const int taps = TruncateTo<int>(6 * sigma) | 1;
+  const int taps = TruncateTo<int>(kTapsPerSigma * sigma) | 1;
   cv::GaussianBlur(src, dst, {taps, taps}, sigma, sigma, cv::BORDER_REPLICATE);
 }
 
@@ -71,6 +73,13 @@ WaveletWorkPlanes::Planes WaveletWorkPlanes::Of(cv::Size size) {
     return cv::Mat1f(size.height, size.width, plane[0]);
   });
   return planes;
+}
+
+float LargestSigma(int planeWidth) {
+  constexpr double kMaxWindowBytes = 1u << 31;
+  constexpr int kSpareRows = 4;  // three that the blur keeps beyond its kernel's, and one spare
+  const double rows = kMaxWindowBytes / (sizeof(float) * std::max(planeWidth, 1)) - kSpareRows;
+  return static_cast<float>(rows / kTapsPerSigma);
 }
 
 void Presmooth(cv::Mat1s plane, const PresmoothingRules& rules, float detailLimit, cv::Mat1s detail,

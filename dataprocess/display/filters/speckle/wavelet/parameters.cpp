@@ -14,7 +14,6 @@ constexpr int kMaxLevels = KSpeckleParameters::kMaxLevels;
 
 // Bounds on a frame's time, far beyond any useful preset.
 constexpr int kMaxIterations = 1000;
-constexpr float kMaxSigma = 682;  // pixels: a kernel of some 4095 taps
 
 class Reader : public PresetReader {
  public:
@@ -136,8 +135,6 @@ void Check(const KSpeckleParameters& params) {
   for (int level = 0; level < params.DwtLevels; ++level) {
     AtMost("WtDieDaiCiShu", params.diffusion.WtDieDaiCiShu[level], kMaxIterations);
   }
-  AtMost("SmoothGauss", params.presmoothing.SmoothGauss, kMaxSigma);
-  AtMost("NoiseGauss", params.presmoothing.NoiseGauss, kMaxSigma);
   if (params.edges.DiffusesInversely()) AtLeast("InvDiffuDist", params.edges.InvDiffuDist, 0);
 }
 
