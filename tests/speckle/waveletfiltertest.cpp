@@ -146,6 +146,16 @@ TEST(WaveletFilter, StretchNeedsItsSettingAndHoldsItsLevelWhileTheSceneIsSteady)
   EXPECT_TRUE(Matches(matched(image, stretched(image, 19)), stretched(image, 17)));
 }
 
+// Every noise level defaults to 0 and every gain to 0, so the defaults give back the frame.
+TEST(WaveletFilter, ThePresetsDefaultsChangeNothing) {
+  const host::ScopedSetting stretch("K2SFilter", "EnableGrayscaleStretch", "true");
+  const host::Presets presets;
+  const cv::Mat1b src = RandomFrame({100, 40}, 6);
+  for (const int threads : {1, 3}) {
+    EXPECT_TRUE(Matches(WaveletDespeckled(presets, src, threads, 8), src)) << threads;
+  }
+}
+
 TEST(WaveletFilter, SharpeningIndexOutsideTheListTakesTheLastEntry) {
   const host::Presets presets("KSpeckleFilter", {{"EdgeEnhanceXiShu", "0,0.5,2"}});
   const cv::Mat1b src = RandomFrame({40, 20}, 4);

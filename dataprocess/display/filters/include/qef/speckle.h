@@ -8,7 +8,14 @@
  *
  * Fills dark holes, levels dark rows, then smooths and sharpens up to five wavelet levels of an
  * 8-bit frame. Presets: section "KSpeckleFilter", overridden by "KSpeckleFilter:<preset>", and
- * "BandRemove".
+ * "BandRemove"; docs/presets.md gives every key.
+ *
+ * A preset of defaults gives back the frame unchanged: a level is smoothed only where its noise
+ * level in "ZaoShengShuiPin1" is above 1 grey, and these default to 0. What matters most is
+ * "ZaoShengShuiPin1" (five noise levels in greys, level 0 the finest), "WtDieDaiCiShu" (iterations
+ * of each level) and "PinHuaQuanZhong1" (their weights); then "BianYuanZqXiShu" (sharpening of
+ * each level, from 0.1), "BlackHoleYuZhi" (hole filling), and "GrayCutOffValue" with the setting
+ * "K2SFilter" / "EnableGrayscaleStretch" (the grey-scale stretch).
  *
  * Strips. With two or more threads a frame is cut into vertical strips, one for each thread (fewer
  * if it is narrow), and each strip is filtered with `overlap` more columns on both sides. The
@@ -36,9 +43,9 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * levels.
  *
  * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
- * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list is logged and takes its
- * last entry. Otherwise both are ignored. Only the grey-scale stretch depends on earlier frames: it
- * keeps its black level while the scene is steady. */
+ * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list, -1 as much as one past
+ * its end, is logged and takes its last entry. Otherwise both are ignored. Only the grey-scale
+ * stretch depends on earlier frames: it keeps its black level while the scene is steady. */
 QEF_API bool QEF_KSpeckle1Thread_doFilterFrame(QEF_KSpeckle1Thread* handle, const uint8_t* src,
                                                uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
                                                int32_t width, int32_t height, int32_t nThreads,
