@@ -149,5 +149,29 @@ TEST(Needle, AnImpossibleSearchFailsTheCallAndKeepsTheAngle) {
   EXPECT_EQ(set.NeedleAngle(), 25);
 }
 
+// A NaN would find a needle in plain speckle, or move the angle.
+TEST(Needle, ANaNParameterOfTheSearchFailsTheCallAndKeepsTheAngle) {
+  CompoundSet set = phantom::NeedleSet(kSize, 1);
+  set.FillWithSpeckle(1);
+  ASSERT_TRUE(set.Init() && AngleAfterCombine(set) == 25);
+  set.params.defaultNeedleAngle = 30;
+  LogCapture log;
+  const std::pair<double FusionParams::*, const char*> fields[] = {
+      {&FusionParams::needleThreshold, "params.needleThreshold"},
+      {&FusionParams::needleSigma, "params.needleSigma"},
+      {&FusionParams::lateralSpan, "params.lateralSpan"}};
+  for (const auto& [field, name] : fields) {
+    const FusionParams good = set.params;
+    set.params.*field = NAN;
+    const cv::Mat1b dst(kSize.height, kSize.width, 7);
+    EXPECT_FALSE(set.CombineInto(dst));
+    EXPECT_TRUE(log.Refused(name));
+    EXPECT_TRUE(Matches(dst, cv::Mat1b(dst.size(), 7)));
+    EXPECT_EQ(set.NeedleAngle(), 25);
+    set.params = good;
+  }
+  EXPECT_EQ(AngleAfterCombine(set), 30);
+}
+
 }  // namespace
 }  // namespace qef::test
