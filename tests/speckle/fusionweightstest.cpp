@@ -194,6 +194,32 @@ TEST(FusionWeights, SectorsAreSeenFromTheirMovedApexes) {
   EXPECT_EQ(set.marked[1].apexOffset, -1);
 }
 
+// A sector whose apex stays put has only the fade of its band. That compares the place of a sample,
+// its range over the width in single precision, with the band's ends; where the range is a whole
+// number the rounding of that quotient decides.
+TEST(FusionWeights, TheFadeOfASectorComparesItsPlaceInSinglePrecision) {
+  CompoundSet set({768, 150}, {0, -0.1, 0.1});
+  set.params.linearArray = false;
+  set.SpreadLines(-0.6, 0.6);
+  const int width = set.params.width, lines = set.params.height;
+  const double step = (set.params.endDepth - set.params.startDepth) / width;
+  std::vector<double> depths(width, set.params.startDepth);
+  for (int sample = 1; sample < width; ++sample) depths[sample] = depths[sample - 1] + step;
+  const double scale = width / 1024.0;
+  const double fadeStart = std::floor(50 / scale), fadeEnd = fadeStart + std::floor(50 * scale);
+  ExpectWeights(set, [&](int frame, int line, int sample) {
+    if (frame == 0) return 1.0;
+    const double angle = set.positions[line], depth = depths[sample];
+    const auto x = static_cast<float>(std::cos(angle) * depth);
+    const auto y = static_cast<float>(std::sin(angle) * depth);
+    const auto range = static_cast<float>(std::abs(std::sqrt(x * x + y * y)) / step);
+    const float place = range / static_cast<float>(width);
+    const double low = (2 * line + fadeStart) / width, high = (2 * line + fadeEnd) / width;
+    if (line < 2 || line > lines - 3 || !(low < place && place < high)) return 0.0;
+    return double{static_cast<float>((place - low) / (high - low))};
+  });
+}
+
 TEST(FusionWeights, DepthGainsGoBySideAndCanBeSwitchedOff) {
   CompoundSet set(kSize, {0});
   set.params.radius = kRadius;

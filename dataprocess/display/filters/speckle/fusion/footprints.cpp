@@ -215,17 +215,19 @@ void SectorWeights(const Footprint& footprint, std::span<const double> lineAngle
                    double apexOffset, cv::Mat1f weights) {
   const SectorFade fade = SectorFadeOf(weights.size());
   const bool fromLastLine = apexOffset > 0;
+  const double width = weights.cols;
   FillValid(footprint, weights, [&](int line, int sample) {
     const SectorSample seen =
         FromMovedApex(footprint.params, lineAngles[line], footprint.depths[sample], apexOffset);
     const double delay =
         double{kSectorFadeSamplesPerLine} * (fromLastLine ? weights.rows - line : line);
-    const double range = seen.range - delay;
+    // The fade compares shares of the width, the sample's rounded to single precision, so that a
+    // whole number of samples may fall on either side of an end.
+    const float place = seen.range / static_cast<float>(weights.cols);
+    const double low = (fade.start + delay) / width, high = (fade.end + delay) / width;
     const bool lineFades = line >= kSectorUnfadedLines && line < weights.rows - kSectorUnfadedLines;
-    if (lineFades && range > fade.start && range < fade.end) {
-      return (range - fade.start) / (fade.end - fade.start);
-    }
-    const bool inside = apexOffset != 0 && range >= fade.end &&
+    if (lineFades && low < place && place < high) return (place - low) / (high - low);
+    const bool inside = apexOffset != 0 && seen.range - delay >= fade.end &&
                         seen.angle >= footprint.positions.front() &&
                         seen.angle <= footprint.positions.back();
     return SectorRampWeight(footprint, inside ? static_cast<float>(seen.angle) : 0, fromLastLine);
