@@ -220,6 +220,18 @@ TEST(FusionWeights, TheFadeOfASectorComparesItsPlaceInSinglePrecision) {
   });
 }
 
+TEST(FusionWeights, OnlyFramesWeightedAcrossTheirFootprintsNeedValidCounts) {
+  for (const bool general : {false, true}) {
+    CompoundSet set = ThreeFrames(false, general);
+    set.validCounts[0].clear();
+    EXPECT_TRUE(set.Init()) << general;
+    set.validCounts[1].clear();
+    LogCapture log;
+    EXPECT_FALSE(set.Init()) << general;
+    EXPECT_TRUE(log.Refused("validCounts[1]")) << general;
+  }
+}
+
 TEST(FusionWeights, DepthGainsGoBySideAndCanBeSwitchedOff) {
   CompoundSet set(kSize, {0});
   set.params.radius = kRadius;

@@ -157,6 +157,15 @@ QEF_API int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* sr
  * across the lines. Rows are packed. All lengths share one unit of the host's choice; angles are in
  * radians unless a field says degrees. A uint8_t field is a flag: any value but 0 sets it.
  *
+ * The array is linear if linearArray is set, whatever its radius. Otherwise it is a sector if the
+ * radius is below 0.001 in magnitude, and curved if not; the positions of its lines are then
+ * angles.
+ *
+ * A frame is unsteered if its |steerAngle| is at most DBL_EPSILON (about 2.2e-16), and then covers
+ * the whole region; with QEF_FUSION_POSITIONS_FROM_OFFSET, outside the special weights for up to
+ * three frames, a frame at its referenceSteerAngle without a lateralOffset covers it instead. Every
+ * other compounded frame is weighted across its footprint.
+ *
  * Call Create, then Init whenever the set-up changes, then combine for each compound frame. */
 
 typedef struct QEF_KFusionFilter QEF_KFusionFilter;
@@ -187,7 +196,9 @@ typedef struct FusionParams {
   uint8_t compensateBrightness; /* apply Init's levels, and choose depth gains by side */
   uint8_t linearArray;          /* parallel lines, whose positions are distances and not angles */
   uint8_t reserved1;
-  double radius; /* of the array, negative if convex; below 0.001 in magnitude for a sector */
+  /* Of the array, negative if convex. The special weights for up to three frames need more than
+   * 0.05 in magnitude, even for a linear array. */
+  double radius;
   double startDepth;
   double endDepth;
   uint8_t intersectionGeometry; /* weight by where each steered line meets the array */
@@ -288,9 +299,11 @@ typedef struct FusionSettings {
   double depthGainsStraight[3];
   double
       depthKnots[4]; /* depths: near fades to midway over [0] .. [1], that to far over [2] .. [3] */
-  /* "Max": the largest weighted grey of the new frames. "Cor": the root of the mean product of the
-   * new frames' pairs. "Motion": a mean that favours the unsteered frame as the scene moves, for
-   * three or five frames of which that is the first. Any other text: the weighted mean. */
+  /* The fusion, by a name compared whole and case-sensitively. "Max": the largest weighted grey of
+   * the new frames. "Cor": the root of the mean product of the new frames' pairs. "Motion": a mean
+   * that favours the unsteered frame as the scene moves, for three or five frames of which that is
+   * the first. "Brightness", and any other text: the weighted mean; compensateBrightness alone
+   * switches the compensation. */
   char modeName[128];
   float motionCeiling;    /* the motion level of a shift of 50 pixels or more */
   float motionFallFactor; /* the share of the old level that is kept when the motion falls */
@@ -327,8 +340,13 @@ QEF_API QEF_KFusionFilter* QEF_KFusionFilter_Create(const char* name);
  * to three frames and QEF_FUSION_POSITIONS_FROM_OFFSET uses the first positionCount / frameCount.
  * For a sector array `positionCount` is the length of one block, and `positions` must hold such a
  * block for each compounded frame, in the frames' order.
- * `validCounts`: for each steered frame, how many samples of each of its `height` lines hold data.
- * `levels`: nine brightness levels, for the frames by ascending steer angle.
+ * `validCounts`: frameCount pointers, indexed like `records`. Entry i points to `height` counts,
+ * one for each line of frame i: how many of its samples, from the first, hold data (more than width
+ * count as width). Only the frames weighted across their footprints are read, so the others may be
+ * null, and so may `validCounts` if no frame is.
+ * `levels`: nine brightness levels, in steps of brightnessScale greys, for the frames by ascending
+ * steer angle; with compensateBrightness a frame is brightened by its level's greys (darkened if it
+ * is negative), and a positive level also stretches the greys below brightnessKnee.
  *
  * Returns false and changes nothing unless 0 <= windowLow < windowHigh <= 255. Returns false and
  * leaves the filter uninitialised if memory runs out (error "KFU ERR 002") or if a mean would have
@@ -339,7 +357,8 @@ QEF_API bool QEF_KFusionFilter_Init(QEF_KFusionFilter* handle, const FusionParam
                                     const int32_t* const* validCounts, const float* levels);
 
 /* Fuses `frames` (frameCount pointers to width x height bytes) into `dst` (outputWidth x height
- * bytes, packed; it may be one of the frames). The sizes and the count must be Init's.
+ * bytes, packed; it may be one of the frames). The sizes and the count must be Init's. A search for
+ * the needle refuses a NaN needleSigma, needleThreshold or lateralSpan, and keeps the angle.
  *
  * A mean reads the updated frames and remembers the others. It starts anew and reads them all in a
  * filter's first call, in the first complete call after a partial one, and when it follows another
@@ -407,7 +426,9 @@ QEF_API void QEF_KFUTiltToCenter_Release(QEF_KFUTiltToCenter* handle);
 
 /* How alike two packed 8-bit frames are: sum(a b) / sqrt(sum(a a) sum(b b)) over the pixels that
  * are above 10 in either. It is 1 for frames that differ only by a factor and falls towards 0. It
- * is NaN if a frame is black in all those pixels or a size is below 1. Any thread may call it. */
+ * is NaN if a frame is black in all those pixels or a size is below 1. Otherwise a null frame is
+ * refused with a report and 0, which is also the value of frames without a pixel in common (each
+ * 0 wherever the other is above 10): 0 alone does not tell them apart. Any thread may call it. */
 QEF_API double QEF_motionestimation(const uint8_t* a, const uint8_t* b, int32_t width,
                                     int32_t height);
 
