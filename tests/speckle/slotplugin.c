@@ -1,5 +1,9 @@
 /* A plug-in whose tables are plain arrays of function pointers. Every entry records its own index
- * and its arguments, and returns 100 + its index, so that a test sees which entry a host calls. */
+ * and its arguments, and returns 100 + its index, so that a test sees which entry a host calls.
+ *
+ * The objects are laid out as the host's C++ compiler lays out its own: a pointer to the first
+ * entry of a table that follows the object's offset from its start and the info of its type. A
+ * sanitized host reads that info to check the type of the object that it calls. */
 #include "slotplugin.h"
 
 #include <stddef.h>
@@ -12,6 +16,20 @@ typedef void (*Entry)(void);
 typedef struct Object {
   const Entry* table;
 } Object;
+
+/* The info of a class without bases, which points into the table of the C++ run time's class. */
+typedef struct TypeInfo {
+  const void* const* table;
+  const char* name;
+} TypeInfo;
+
+extern const void* const _ZTVN10__cxxabiv117__class_type_infoE[];
+enum { kTypeInfoTableStart = 2 };
+
+static const TypeInfo kInstanceType = {_ZTVN10__cxxabiv117__class_type_infoE + kTypeInfoTableStart,
+                                       "14FilterInstance"};
+static const TypeInfo kManagerType = {_ZTVN10__cxxabiv117__class_type_infoE + kTypeInfoTableStart,
+                                      "21FilterInstanceManager"};
 
 static SlotCall g_lastCall = {-1, NULL, {NULL, NULL}, {0, 0, 0}, {0, 0, 0}};
 
@@ -62,15 +80,16 @@ static int32_t Filter(const Object* self, const void* src, void* dst, int32_t wi
   return answer;
 }
 
-static const Entry kInstanceTable[kInstanceEntries] = {(Entry)Plain0,
-                                                       (Entry)SetPreset,
-                                                       (Entry)SetParallelGeometry,
-                                                       (Entry)SetSectorGeometry,
-                                                       (Entry)Plain4,
-                                                       (Entry)Plain5,
-                                                       (Entry)Filter,
-                                                       (Entry)Plain7};
-static const Object kInstance = {kInstanceTable};
+static const struct {
+  ptrdiff_t offset;
+  const TypeInfo* type;
+  Entry entries[kInstanceEntries];
+} kInstanceTable = {
+    0,
+    &kInstanceType,
+    {(Entry)Plain0, (Entry)SetPreset, (Entry)SetParallelGeometry, (Entry)SetSectorGeometry,
+     (Entry)Plain4, (Entry)Plain5, (Entry)Filter, (Entry)Plain7}};
+static const Object kInstance = {kInstanceTable.entries};
 
 static int32_t CreateInstance(const Object* self, const Object** instance) {
   const int32_t answer = Record(0, self);
@@ -86,8 +105,12 @@ static int32_t ReleaseInstance(const Object* self, const Object** instance) {
   return answer;
 }
 
-static const Entry kManagerTable[kManagerEntries] = {(Entry)CreateInstance, (Entry)ReleaseInstance};
-static const Object kManager = {kManagerTable};
+static const struct {
+  ptrdiff_t offset;
+  const TypeInfo* type;
+  Entry entries[kManagerEntries];
+} kManagerTable = {0, &kManagerType, {(Entry)CreateInstance, (Entry)ReleaseInstance}};
+static const Object kManager = {kManagerTable.entries};
 
 const char* tomtec_plugin_interfaces(void) { return INTERFACES; }
 const char* tomtec_plugin_version(void) { return "0"; }
