@@ -230,7 +230,9 @@ TEST(WaveletFilter, RefusesOnlyTheBlursThatItWouldRunAndCannotHold) {
       const bool refused = threads == 1 && !blurs;
       EXPECT_EQ(done, !refused) << key << " " << value << " on " << threads;
       EXPECT_EQ(log.Refused(key), refused) << key << " " << value << " on " << threads;
-      if (refused) EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+      if (refused) {
+        EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+      }
     }
   }
 }

@@ -318,15 +318,19 @@ TEST(SpatialFilters, ACopyStaysWithinTheOutputsPixels) {
       {2, 12, 3, part(0, 24)},
       {2, 12, 4, part(0, 24)},
   };
-  ImageFrame input{.width = 4, .height = 2, .stride = 12, .bytesPerPixel = 3};
+  ImageFrame input{};
+  input.width = 4;
+  input.stride = 12;
+  input.bytesPerPixel = 3;
   input.pixels = const_cast<uint8_t*>(in.data());
   for (const auto& output : outputs) {
     for (const std::size_t spare : {0, 8}) {
       Bytes out(output.expected.size() + spare, 0xEE);
-      ImageFrame frame{.width = 4,
-                       .height = output.height,
-                       .stride = output.stride,
-                       .bytesPerPixel = output.bytesPerPixel};
+      ImageFrame frame{};
+      frame.width = 4;
+      frame.height = output.height;
+      frame.stride = output.stride;
+      frame.bytesPerPixel = output.bytesPerPixel;
       frame.pixels = out.data();
       input.height = output.height;
       const auto copied = [&] {
