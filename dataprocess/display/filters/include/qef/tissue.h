@@ -28,9 +28,9 @@ enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S
  *
  * `outputRangeDb` is the dynamic range that the display shows, in dB; 60 is typical. The log law
  * under logInput, and the power law below its second knee, show 255 / outputRangeDb greys a dB.
- * Taking the incoming greys to span 120 dB, the linear map under logInput, and the S-curve at its
- * knee, show outputRangeDb + 20 dB over the 255 greys. The log law under dbLinearInput alone does
- * not read it. */
+ * Taking the incoming greys to span 120 dB, the linear map under logInput, up to the start of any
+ * second segment, and the S-curve at its knee, show outputRangeDb + 20 dB over the 255 greys. The
+ * log law under dbLinearInput alone does not read it. */
 typedef struct DynamicRangeParam {
   /* The law of the incoming greys. */
   float inputCompression; /* logInput: its constant, 2172.34 if below 1; dbLinearInput: its dB */
@@ -131,8 +131,8 @@ typedef struct DynamicRangeParam {
 
   /* The adaptive gamma, which darkens pixels in dark surroundings. Its base is the root of the
    * non-zero pixels' mean over gammaMeanDivisor, up to gammaMax; a root below 1 leaves the frame as
-   * it is. A gammaMax below 1 brightens instead: at 0, every pixel with any darkness around it
-   * turns white, black ones too. */
+   * it is. With a positive gammaExponentScale, a gammaMax below 1 brightens instead: at 0, every
+   * pixel with any darkness around it turns white, black ones too. */
   int32_t gammaOn;
   int32_t gammaMeanDivisor;
   int32_t gammaExponentScale; /* the greys of darkness that raise the gamma by the base */
