@@ -386,7 +386,7 @@ QEF_API void QEF_EchoBoost_Delete(QEF_EchoBoost* handle);
  * name appended. A list by level comes from the second if it holds one that can be read, and else
  * from the first; every other value is read from the first, then from the second, which overrides
  * it, all of them from the first before any from the second. Lateral smoothing also reads
- * "SuppressHighEcho" in that way. */
+ * "SuppressHighEcho" in that way, but for "SuppressHighEchoMinSize", which only the first gives. */
 
 typedef struct QEF_SpatialFilter QEF_SpatialFilter;
 
