@@ -1,4 +1,5 @@
 #include <cmath>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -97,22 +98,38 @@ cv::Mat1d SlowCurvature(const cv::Mat1d& image, double sigma) {
   return curvature;
 }
 
-TEST(SlxVesselness, MatchesTheFormulaOverItsScales) {
-  cv::Mat1d image(12, 200);
-  cv::RNG(4).fill(image, cv::RNG::UNIFORM, 0, 5);
-  cv::Mat1d expected(image.size(), 0.0);
-  for (const double sigma : {0.1, 1.8, 3.5}) {
+// The largest response over the scales, with tau 1.
+cv::Mat1d SlowVesselness(const cv::Mat1d& image, std::initializer_list<double> sigmas) {
+  cv::Mat1d vesselness(image.size(), 0.0);
+  for (const double sigma : sigmas) {
     const cv::Mat1d curvature = SlowCurvature(image, sigma);
     const double top = cv::norm(curvature, cv::NORM_INF);
     for (int i = 0; i < image.rows * image.cols; ++i) {
       const double x = curvature(i);
       const double response = x >= top / 2 ? 1 : 27 * x * x * (top - x) / std::pow(x + top, 3);
-      expected(i) = std::max(expected(i), response);
+      vesselness(i) = std::max(vesselness(i), response);
     }
   }
-  EXPECT_TRUE(Matches(vesselnessJerman(image, 5, 1.7, 1), expected, 1e-5));
+  return vesselness;
+}
+
+TEST(SlxVesselness, MatchesTheFormulaOverItsScales) {
+  cv::Mat1d image(12, 200);
+  cv::RNG(4).fill(image, cv::RNG::UNIFORM, 0, 5);
+  EXPECT_TRUE(
+      Matches(vesselnessJerman(image, 5, 1.7, 1), SlowVesselness(image, {0.1, 1.8, 3.5}), 1e-5));
   EXPECT_EQ(cv::countNonZero(vesselnessJerman(image, 0.1, 0, 1)), 0);
   EXPECT_EQ(cv::countNonZero(vesselnessJerman(image.row(0), 5, 1, 1)), 0);
+}
+
+// Scales whose blur is many times as wide and as tall as a flat copy of three rows: the borders
+// reflect again and again.
+TEST(SlxVesselness, KeepsTheFormulaWhereTheBlurIsWiderThanTheImage) {
+  cv::Mat1d image(3, 200);
+  cv::RNG(5).fill(image, cv::RNG::UNIFORM, 0, 5);
+  const cv::Mat1d expected = SlowVesselness(image, {0.1, 40.1, 80.1});
+  ASSERT_GT(cv::countNonZero(expected), 100);
+  EXPECT_TRUE(Matches(vesselnessJerman(image, 81, 40, 1), expected, 1e-5));
 }
 
 // The working copy is 200 columns wide, so these are copies of 4000 and 4001 rows.

@@ -197,7 +197,7 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * rows over `divisor`, times `scale`, each truncated) it works on a copy of 200 x H pixels, with
  * H = 200 x R / C truncated, which may be at most 4,000. At each scale sigma (0.1, 0.1 +
  * `sigmaStep`, ... below `sigmaMax`) it does 200 x H x (8 x sigma + 18) pixel-taps, and in all it
- * may do at most 2e9, about 0.6 s on one core. The signed map of variant 0 does it three times.
+ * may do at most 2e9, under a second on one core. The signed map of variant 0 does it three times.
  * A plane of 1000 x 800 at the default scales needs 6e7. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 

@@ -18,8 +18,8 @@ namespace {
 constexpr int kWorkingCols = 200;
 // A map at most 20 times as tall as wide, so that each work image holds at most 6.4 MB.
 constexpr double kMaxWorkingRows = 4000;
-// In pixel-taps (see ScaleTaps), of 0.2 to 0.35 ns each on one core: a pass takes at most about
-// 0.6 s. The map of a plane of 1000 x 800 needs 6e7 at the default scales.
+// In pixel-taps (see ScaleTaps), of 0.2 to 0.45 ns each on one core: a pass takes at most about
+// 0.9 s. The map of a plane of 1000 x 800 needs 6e7 at the default scales.
 constexpr double kMaxWork = 2e9;
 
 // The images of one scale, kept for the next.
@@ -72,14 +72,22 @@ void CheckWork(cv::Size map, double workingRows, const std::vector<double>& scal
   }
 }
 
+// Where BORDER_REFLECT_101 takes an index, however far outside: the blur of a wide scale may reach
+// many times across a flat copy, and cv::borderInterpolate walks there one reflection at a time.
+int Reflected(int index, int length) {
+  if (length == 1) return 0;
+  const int period = 2 * (length - 1);
+  const int folded = std::abs(index) % period;
+  return folded < length ? folded : period - folded;
+}
+
 // What cv::GaussianBlur makes of doubles, which it does not vectorise.
 void Smooth(const cv::Mat1d& src, double sigma, cv::Mat1d dst) {
   const int radius = cvRound(8 * sigma + 1) / 2;
   const int size = 2 * radius + 1;
   const cv::Mat1d taps = cv::getGaussianKernel(size, sigma, CV_64F);
   const auto inside = [](int index, int length) {
-    const bool within = index >= 0 && index < length;
-    return within ? index : cv::borderInterpolate(index, length, cv::BORDER_REFLECT_101);
+    return index >= 0 && index < length ? index : Reflected(index, length);
   };
 
   std::vector<const double*> rows(src.rows + 2 * radius);
