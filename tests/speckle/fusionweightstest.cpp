@@ -230,6 +230,12 @@ TEST(FusionWeights, OnlyFramesWeightedAcrossTheirFootprintsNeedValidCounts) {
     EXPECT_FALSE(set.Init()) << general;
     EXPECT_TRUE(log.Refused("validCounts[1]")) << general;
   }
+
+  // Frames that all cover the region need no counts at all.
+  CompoundSet unsteered(kSize, {0, 0});
+  EXPECT_TRUE(QEF_KFusionFilter_Init(
+      unsteered.filter.get(), &unsteered.params, unsteered.records.data(), &unsteered.settings,
+      unsteered.positions.data(), unsteered.positionCount, nullptr, unsteered.levels.data()));
 }
 
 TEST(FusionWeights, DepthGainsGoBySideAndCanBeSwitchedOff) {
