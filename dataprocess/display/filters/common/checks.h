@@ -58,6 +58,12 @@ T InRange(std::string_view name, T value, std::type_identity_t<T> lowest,
 }
 
 template <typename T>
+T Number(std::string_view name, T value) {
+  if (std::isnan(value)) Refuse(name, " is nan; it must be a number");
+  return value;
+}
+
+template <typename T>
 T Finite(std::string_view name, T value) {
   if (!std::isfinite(value)) Refuse(name, " is ", value, "; it must be finite");
   return value;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
-#include <string_view>
 
 #include "common/checks.h"
 #include "common/saturate.h"
@@ -21,11 +20,6 @@ constexpr float kSteepestDegrees = 45.0f;
 std::atomic<float> lastNeedleAngle = kNoNeedleAngle;
 
 int WholeNumber(double value) { return TruncateTo<int>(static_cast<float>(value)); }
-
-// A NaN threshold would see a needle in plain speckle; a NaN sigma or span, a NaN angle.
-void IsNumber(std::string_view name, double value) {
-  if (std::isnan(value)) Refuse(name, " is nan; it must be a number");
-}
 
 NeedleSide SideOf(float steerAngle) {
   if (steerAngle > 0) return NeedleSide::kRight;
@@ -45,9 +39,10 @@ void CheckNeedleSearch(const FusionParams& params) {
   AtLeast("params.width", params.width, kSmallestFrame);
   AtLeast("params.height", params.height, kSmallestFrame);
   AtMost("params.needlePasses", WholeNumber(params.needlePasses), kMaxPasses);
-  IsNumber("params.needleSigma", params.needleSigma);
-  IsNumber("params.needleThreshold", params.needleThreshold);
-  IsNumber("params.lateralSpan", params.lateralSpan);
+  // A NaN threshold would see a needle in plain speckle; a NaN sigma or span, a NaN angle.
+  Number("params.needleSigma", params.needleSigma);
+  Number("params.needleThreshold", params.needleThreshold);
+  Number("params.lateralSpan", params.lateralSpan);
 }
 
 NeedleSighting SearchNeedleFrame(const cv::Mat1b& frame, double steerAngle,

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "common/checks.h"
@@ -60,7 +59,7 @@ void QEF_TissueOperWrapAPI_EdgeEnhanceOperation(uint8_t* line, int32_t n, const 
 
 void QEF_TissueOperWrapAPI_OneDGainOperation(uint8_t* line, int32_t n, double gain) {
   Guarded([&] {
-    if (std::isnan(gain)) Refuse("gain is nan; it must be a number");
+    Number("gain", gain);
     OneDGainOperation(Line("line", line, n), gain);
   });
 }
