@@ -277,6 +277,25 @@ TEST(SlxMaps, RefuseFieldsThatCannotWork) {
   }
 }
 
+// The signed map of variant 0 weights by vesselness three times, each sense of flow and the
+// density, and the bound counts all three. A plane of 10 x 100 gives a copy of 200 x 2000
+// pixels: 7.4e8 pixel-taps a pass at the default scales, and 2e9 at sigmaMax 9.2.
+TEST(SlxMaps, TheVesselnessBoundCountsEveryPassOfTheCall) {
+  SlxScanner scanner(host::FlowTreePlanes({10, 100}), {10, 100});
+  LogCapture log;
+  for (const double sigmaMax : {5.0, 9.2}) {
+    scanner.param.sigmaMax = sigmaMax;
+    scanner.Send();
+    scanner.upper = 7;
+    EXPECT_FALSE(scanner.Calculate(QEF_SLX_MAP_SIGNED)) << sigmaMax;
+    EXPECT_TRUE(log.Refused("in 3 passes"));
+    EXPECT_EQ(scanner.upper, 7);
+  }
+  scanner.param.sigmaMax = 5;
+  scanner.Send();
+  EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
+}
+
 TEST(SlxMaps, RefusePresetsThatCannotWork) {
   LogCapture log;
   for (const auto& [key, value] : {std::pair("SLXLevels", "1"),

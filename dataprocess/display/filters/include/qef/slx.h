@@ -196,9 +196,10 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * and refuse a map on which that would take too long. For a map of C x R (the plane's columns and
  * rows over `divisor`, times `scale`, each truncated) it works on a copy of 200 x H pixels, with
  * H = 200 x R / C truncated, which may be at most 4,000. At each scale sigma (0.1, 0.1 +
- * `sigmaStep`, ... below `sigmaMax`) it does 200 x H x (8 x sigma + 18) pixel-taps, and in all it
- * may do at most 2e9, under a second on one core. The signed map of variant 0 does it three times.
- * A plane of 1000 x 800 at the default scales needs 6e7. */
+ * `sigmaStep`, ... below `sigmaMax`) it does 200 x H x (8 x sigma + 18) pixel-taps a pass. The
+ * signed map of variant 0 makes three passes, the other maps one, and a call may do at most 2e9
+ * pixel-taps in all, under a second on one core. A plane of 1000 x 800 needs 6e7 a pass at the
+ * default scales. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or

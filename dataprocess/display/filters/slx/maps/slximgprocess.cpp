@@ -100,6 +100,8 @@ GreyMap SLXImgProcessDorbelVer2::ProcessDensity(const MapRequest& request) {
 }
 
 GreyMap SLXImgProcessDorbelVer2::ProcessSignedMap(const MapRequest& request) {
+  constexpr int kVesselnessPasses = 3;  // each sense of flow, and the density
+  CheckVesselnessWork(request.size, m_param.sigmaMax, m_param.sigmaStep, kVesselnessPasses);
   const DensityRanges ranges = MeasureDensity(request.planes);
   const cv::Mat1d flow = request.Upsampled(request.planes.Signed());
   const cv::Mat1d sense = PositiveFlow(flow.clone()) - PositiveFlow(-flow);

@@ -18,8 +18,8 @@ namespace {
 constexpr int kWorkingCols = 200;
 // A map at most 20 times as tall as wide, so that each work image holds at most 6.4 MB.
 constexpr double kMaxWorkingRows = 4000;
-// In pixel-taps (see ScaleTaps), of 0.2 to 0.45 ns each on one core: a pass takes at most about
-// 0.9 s. The map of a plane of 1000 x 800 needs 6e7 at the default scales.
+// In pixel-taps (see ScaleTaps), of 0.2 to 0.45 ns each on one core, for all the passes of one
+// call: under a second. The map of a plane of 1000 x 800 needs 6e7 a pass at the default scales.
 constexpr double kMaxWork = 2e9;
 
 // The images of one scale, kept for the next.
@@ -55,21 +55,33 @@ std::vector<double> Scales(double sigmaMax, double sigmaStep) {
 // The blur's 8 sigma + 1 taps, and 17 for the derivatives, which cost about as much.
 double ScaleTaps(double sigma) { return 8 * sigma + 18; }
 
-// Refuses a copy too tall, or scales that would blur it for too long.
-void CheckWork(cv::Size map, double workingRows, const std::vector<double>& scales, double sigmaMax,
-               double sigmaStep) {
-  if (workingRows > kMaxWorkingRows) {
+// What one measure will do: its scales, on a working copy of this many rows.
+struct Plan {
+  std::vector<double> scales;
+  double workingRows = 0;
+
+  bool IsIdle() const { return scales.empty() || workingRows < 2; }
+};
+
+// Refuses a copy too tall, or scales that would blur it for too long in `passes` passes.
+Plan Planned(cv::Size map, double sigmaMax, double sigmaStep, int passes) {
+  Plan plan{Scales(sigmaMax, sigmaStep),
+            std::trunc(static_cast<double>(map.height) / map.width * kWorkingCols)};
+  if (plan.IsIdle()) return plan;
+  if (plan.workingRows > kMaxWorkingRows) {
     Refuse("the map is ", map.width, " x ", map.height, "; its vesselness's copy of ", kWorkingCols,
-           " x ", workingRows, " may have at most ", kMaxWorkingRows, " rows");
+           " x ", plan.workingRows, " may have at most ", kMaxWorkingRows, " rows");
   }
   double taps = 0;
-  for (const double sigma : scales) taps += ScaleTaps(sigma);
-  const double work = kWorkingCols * workingRows * taps;
+  for (const double sigma : plan.scales) taps += ScaleTaps(sigma);
+  const double work = passes * kWorkingCols * plan.workingRows * taps;
   if (work > kMaxWork) {
     Refuse("sigmaMax is ", sigmaMax, " and sigmaStep is ", sigmaStep, "; on a map of ", map.width,
-           " x ", map.height, " their ", scales.size(), " scales of vesselness would take ", work,
+           " x ", map.height, " their ", plan.scales.size(), " scales of vesselness, in ", passes,
+           passes == 1 ? " pass" : " passes", ", would take ", work,
            " pixel-taps, and they may take at most ", kMaxWork);
   }
+  return plan;
 }
 
 // Where BORDER_REFLECT_101 takes an index, however far outside: the blur of a wide scale may reach
@@ -175,19 +187,21 @@ QEF_HOT_KERNEL void KeepStrongerResponse(const double* curvature, double referen
 
 }  // namespace
 
+void CheckVesselnessWork(cv::Size map, double sigmaMax, double sigmaStep, int passes) {
+  Planned(map, sigmaMax, sigmaStep, passes);
+}
+
 cv::Mat1d vesselnessJerman(const cv::Mat1d& src, double sigmaMax, double sigmaStep, double tau) {
-  const std::vector<double> scales = Scales(sigmaMax, sigmaStep);
-  const double workingRows = std::trunc(static_cast<double>(src.rows) / src.cols * kWorkingCols);
-  if (scales.empty() || workingRows < 2) return cv::Mat1d::zeros(src.size());
-  CheckWork(src.size(), workingRows, scales, sigmaMax, sigmaStep);
-  const cv::Size size(kWorkingCols, static_cast<int>(workingRows));
+  const Plan plan = Planned(src.size(), sigmaMax, sigmaStep, 1);
+  if (plan.IsIdle()) return cv::Mat1d::zeros(src.size());
+  const cv::Size size(kWorkingCols, static_cast<int>(plan.workingRows));
 
   cv::Mat1d working;
   cv::resize(src, working, size, 0, 0, cv::INTER_CUBIC);
   Derivatives derivatives(size);
   cv::Mat1d curvature(size);
   cv::Mat1d response = cv::Mat1d::zeros(size);
-  for (const double sigma : scales) {
+  for (const double sigma : plan.scales) {
     hessianEigenImage(working, sigma, derivatives, curvature);
     KeepStrongerResponse(curvature[0], tau * Extremes(curvature).upper, response[0], size.area());
   }
