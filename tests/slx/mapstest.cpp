@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
@@ -275,6 +279,43 @@ TEST(SlxMaps, RefuseFieldsThatCannotWork) {
     scanner.Send();
     EXPECT_TRUE(Matches(scanner.Picture(QEF_SLX_MAP_SIGNED), fresh)) << culprit;
   }
+}
+
+// Hosts make maps of 3000 x 2400 from planes of 1000 x 800. Every pixel more costs time in every
+// step of a map, so a map beyond the bound is refused before the work begins.
+TEST(SlxMaps, RefuseAMapOfMorePixelsThanTheBound) {
+  host::SlxPlanes planes;
+  for (cv::Mat1d& plane : planes) plane = cv::Mat1d(800, 1000, 1.0);
+  SlxScanner scanner(planes, {64, 48});
+  scanner.base.divisor = 1;
+  scanner.base.variant = 1;
+  scanner.base.mode = 2;  // the quickest, for the map that is admitted
+  LogCapture log;
+  // 3163 x 2530 pixels, just too many; and 9159 x 7327.
+  for (const auto& [scale, text] :
+       {std::pair(3.163, "scale is 3.163;"), {9.1595, "scale is 9.1595;"}}) {
+    SCOPED_TRACE(scale);
+    scanner.param.scale = scale;
+    scanner.Send();
+    scanner.Picture(QEF_SLX_MAP_DIRECTION);  // the measurement image needs a draw
+    std::vector<std::uint8_t> out(64 * 48, 7);
+    for (const int map : {0, 1, 2, 10, 12}) {
+      scanner.upper = scanner.lower = 7;
+      EXPECT_FALSE(map < 10 ? scanner.Calculate(map)
+                            : QEF_CalSLXMeasurImg(scanner.Handle(), out.data(), map - 10,
+                                                  &scanner.upper, &scanner.lower));
+      EXPECT_THAT(log.TakeReports(),
+                  testing::ElementsAre(testing::AllOf(testing::HasSubstr("divisor is 1 "),
+                                                      testing::HasSubstr(text),
+                                                      testing::HasSubstr("at most 8000000"))))
+          << map;
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), 7), std::ssize(out));
+  }
+  scanner.param.scale = 3;
+  scanner.Send();
+  EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
 }
 
 // The signed map of variant 0 weights by vesselness three times, each sense of flow and the

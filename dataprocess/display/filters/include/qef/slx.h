@@ -192,14 +192,19 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * what they are. Every call also takes the mask plane anew; with any other map number it does only
  * that.
  *
- * Variant 0, and mode 0 of the other, weight the density, signed and velocity maps by vesselness,
- * and refuse a map on which that would take too long. For a map of C x R (the plane's columns and
- * rows over `divisor`, times `scale`, each truncated) it works on a copy of 200 x H pixels, with
- * H = 200 x R / C truncated, which may be at most 4,000. At each scale sigma (0.1, 0.1 +
- * `sigmaStep`, ... below `sigmaMax`) it does 200 x H x (8 x sigma + 18) pixel-taps a pass. The
- * signed map of variant 0 makes three passes, the other maps one, and a call may do at most 2e9
- * pixel-taps in all, under a second on one core. A plane of 1000 x 800 needs 6e7 a pass at the
- * default scales. */
+ * The density, signed and velocity maps are computed at C x R pixels, the plane's columns and rows
+ * over `divisor`, times `scale`, each truncated, and a map may have at most 8,000,000 of them: a
+ * larger one is refused, naming `divisor` and `scale`. At the default scales and presets, on one
+ * core, a map of 3000 x 2400 (a plane of 1000 x 800 with `divisor` 1 and `scale` 3) takes up to
+ * 0.5 s and 210 MB for the density and 1.4 s and 370 MB for variant 0's signed map; mode 1 of the
+ * other variant, the slowest, takes up to 2 s for any of the three.
+ *
+ * Variant 0, and mode 0 of the other, weight these maps by vesselness, and refuse a map on which
+ * that would take too long. They work on a copy of 200 x H pixels, with H = 200 x R / C truncated,
+ * which may be at most 4,000. Each scale sigma (0.1, 0.1 + `sigmaStep`, ... below `sigmaMax`) costs
+ * 200 x H x (8 x sigma + 18) pixel-taps a pass. The signed map of variant 0 makes three passes,
+ * the other maps one, and a call may do at most 2e9 pixel-taps in all, under a second on one core.
+ * A plane of 1000 x 800 needs 6e7 a pass at the default scales. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or

@@ -15,6 +15,9 @@ namespace qef::slx {
 namespace {
 
 constexpr Limits kFullCircle{0, 360};  // degrees
+// Every step of a map costs time for each of its pixels, up to 0.3 us on one core in the speckle
+// filter's mode: about 2 s at this size. Hosts make maps of 3000 x 2400.
+constexpr int kMaxMapPixels = 8'000'000;
 
 void Check(LimitOutputs outputs) {
   NotNull("upper", outputs.upper);
@@ -95,9 +98,16 @@ cv::Size SLXMainProcess::RectangleSize() const {
 
 // The size follows the whole plane, so a smaller region is computed in finer detail.
 MapRequest SLXMainProcess::Request(const HostPlanes& planes) const {
-  const auto scaled = [&](int side) { return std::trunc(side / m_base->divisor * m_param.scale); };
-  return {planes, WorkSize("the map (the plane over divisor, times scale)", scaled(m_base->cols),
-                           scaled(m_base->rows))};
+  const double divisor = m_base->divisor;
+  const double scale = m_param.scale;
+  const auto scaled = [&](int side) { return std::trunc(side / divisor * scale); };
+  const double cols = scaled(m_base->cols);
+  const double rows = scaled(m_base->rows);
+  if (!(cols * rows <= kMaxMapPixels)) {
+    Refuse("divisor is ", divisor, " and scale is ", scale, "; the map of ", cols, " x ", rows,
+           " pixels that they give may have at most ", kMaxMapPixels);
+  }
+  return {planes, WorkSize("the map (the plane over divisor, times scale)", cols, rows)};
 }
 
 GreyMap SLXMainProcess::ComputeMap(int map, const HostPlanes& planes) {
