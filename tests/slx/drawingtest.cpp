@@ -36,9 +36,10 @@ TEST(SlxDrawing, OpaqueBlackFollowsTheDrawModeAndEmptyPixelsStay) {
 }
 
 TEST(SlxDrawing, DirectionsAreTruncatedAndCapped) {
-  SlxScanner scanner = Showing(cv::Mat1d({1, 6}, {12.7, 359.9, 360, 1e300, -0.5, NAN}));
-  EXPECT_TRUE(
-      Matches(scanner.Picture(3), cv::Mat1i({1, 6}, {12, 359, 359, 359, kTissue, kTissue})));
+  SlxScanner scanner =
+      Showing(cv::Mat1d({1, 8}, {12.7, 359.9, 360, 1e300, -0.5, NAN, INFINITY, -INFINITY}));
+  EXPECT_TRUE(Matches(scanner.Picture(3),
+                      cv::Mat1i({1, 8}, {12, 359, 359, 359, kTissue, kTissue, kTissue, kTissue})));
 }
 
 TEST(SlxDrawing, MirrorsMapAndRegionMaskButNotTheTraceAndClipsAtTheDisplay) {

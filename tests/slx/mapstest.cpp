@@ -337,6 +337,28 @@ TEST(SlxMaps, TheVesselnessBoundCountsEveryPassOfTheCall) {
   EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
 }
 
+// A value that is not finite, in any plane that a map reads, counts as no flow at its own pixel:
+// the maps and their limits are those of the plane with 0 there.
+TEST(SlxMaps, AValueThatIsNotFiniteIsNoFlowAtItsPixel) {
+  const cv::Point artery = Artery().Middle(kSize);
+  for (const auto& [variant, mode] : {std::pair(0, 0), {1, 0}, {1, 1}}) {
+    for (const int plane : {0, 1, 2}) {
+      SlxScanner zeroed = Scanner(variant, mode);
+      zeroed.planes[plane](artery) = 0;
+      for (const double value : {INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(testing::Message() << "variant " << variant << ", mode " << mode << ", plane "
+                                        << plane << ", value " << value);
+        SlxScanner spoilt = Scanner(variant, mode);
+        spoilt.planes[plane](artery) = value;
+        for (const int map : {0, 1, 2}) {
+          EXPECT_TRUE(Matches(spoilt.Picture(map), zeroed.Picture(map))) << map;
+          EXPECT_EQ(std::pair(spoilt.lower, spoilt.upper), std::pair(zeroed.lower, zeroed.upper));
+        }
+      }
+    }
+  }
+}
+
 TEST(SlxMaps, RefusePresetsThatCannotWork) {
   LogCapture log;
   for (const auto& [key, value] : {std::pair("SLXLevels", "1"),

@@ -163,6 +163,26 @@ TEST(SlxVideo, ADotLiesWhereItsTrackPutsIt) {
   }
 }
 
+// As in the maps, a value that is not finite counts as no flow at its own pixel.
+TEST(SlxVideo, AValueThatIsNotFiniteIsNoFlowAtItsPixel) {
+  const FlowTracks tracks{{{18, 10, -1}}, {1}};
+  const auto frame = [&](int plane, double value) {
+    SlxScanner scanner = TwoBlocks();
+    scanner.planes[plane](27, 21) = value;  // inside the block of density 81
+    Start(scanner);
+    scanner.PrepareVideo({1, 0, 1}, tracks);
+    return std::pair(scanner.VideoFrame(0), scanner.upper);
+  };
+  for (const int plane : {0, 1, 2}) {
+    const auto [zeroed, topSpeed] = frame(plane, 0);
+    for (const double value : {INFINITY, -INFINITY, NAN}) {
+      const auto [spoilt, spoiltTopSpeed] = frame(plane, value);
+      EXPECT_TRUE(Matches(spoilt, zeroed)) << plane << " " << value;
+      EXPECT_EQ(spoiltTopSpeed, topSpeed) << plane << " " << value;
+    }
+  }
+}
+
 TEST(SlxVideo, RefusesBadFramesAndCountsAndKeepsThePreparedVideo) {
   LogCapture log;
   SlxScanner scanner = TwoBlocks();

@@ -44,7 +44,7 @@ enum {
    * speed is the 0.98 quantile of the positive speeds, rounded up: of the region in variant 0, of
    * the whole plane in the other. Without any it is -1, and a line goes to standard error. */
   QEF_SLX_MAP_VELOCITY = 2,
-  /* Whole degrees, with the limits 0 and 360. A direction below 0 or NaN is not painted. */
+  /* Whole degrees, with the limits 0 and 360. A direction below 0 or not finite is not painted. */
   QEF_SLX_MAP_DIRECTION = 3
 };
 
@@ -78,7 +78,9 @@ QEF_ASSERT_OFFSET(SLXParam, sigmaStep, 72);
 QEF_ASSERT_OFFSET(SLXParam, boxSize, 80);
 
 /* The planes are packed, `cols` x `rows`. They are read by later calls, so they must stay valid
- * until the next such record or the release. */
+ * until the next such record or the release. A value that is not a finite number counts as no flow
+ * at its own pixel: in the density, signed and speed planes as 0 would, in the maps and the video,
+ * and in the direction plane as a direction that is not painted. */
 typedef struct SLXImgBaseParams {
   const double* densityPlane;
   const double* signedPlane; /* its sign is the sense of the flow */

@@ -1,6 +1,7 @@
 #include "slx/imaging/drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <set>
 #include <utility>
@@ -89,8 +90,9 @@ void PaintGreys(cv::Mat1i display, const cv::Mat1b& map, const Stencil& stencil,
 
 void PaintDirections(cv::Mat1i display, const cv::Mat1d& degrees, const Stencil& stencil,
                      Palette palette) {
-  Paint(display, degrees, stencil, palette,
-        [](double angle) { return angle >= 0 ? static_cast<int>(std::min(angle, 359.0)) : -1; });
+  Paint(display, degrees, stencil, palette, [](double angle) {
+    return angle >= 0 && std::isfinite(angle) ? static_cast<int>(std::min(angle, 359.0)) : -1;
+  });
 }
 
 void CopyPaintable(cv::Mat1b canvas, const cv::Mat1b& map, const Stencil& stencil,

@@ -193,7 +193,7 @@ std::optional<double> SLXMainProcess::PrepareVideo(const SLXVideoParams& params,
                           SignedDensity(density, flow, m_param.videoExp, RectangleSize()));
   const double topSpeed = std::min(TopSpeed(speeds), TopSpeed(speeds(region)));
 
-  Floor(speeds, 0);
+  Floor(planes.HostSpeed(), 0);
   m_video = std::move(video);
   return topSpeed;
 }

@@ -4,9 +4,18 @@
 
 #include "common/checks.h"
 #include "common/frames.h"
+#include "slx/numeric/planes.h"
 
 namespace qef::slx {
 namespace {
+
+// One pass finds whether the plane holds a value that is not finite, and only then is it copied.
+cv::Mat1d FiniteFlow(const cv::Mat1d& plane) {
+  if (cv::checkRange(plane)) return plane;
+  cv::Mat1d finite = plane.clone();
+  Update(finite, [](double value) { return std::isfinite(value) ? value : 0; });
+  return finite;
+}
 
 // The pixels that two fractions select along one side of the planes.
 cv::Range RegionSide(const char* startName, double start, const char* lengthName, double length,
@@ -31,14 +40,16 @@ HostPlanes::HostPlanes(const SLXImgBaseParams& base, const SLXImgDrawParams& dra
 }
 
 cv::Mat1d HostPlanes::Density() const {
-  return Packed("densityPlane", m_base.densityPlane, m_base.cols, m_base.rows);
+  return FiniteFlow(Packed("densityPlane", m_base.densityPlane, m_base.cols, m_base.rows));
 }
 
 cv::Mat1d HostPlanes::Signed() const {
-  return Packed("signedPlane", m_base.signedPlane, m_base.cols, m_base.rows);
+  return FiniteFlow(Packed("signedPlane", m_base.signedPlane, m_base.cols, m_base.rows));
 }
 
-cv::Mat1d HostPlanes::Speed() const {
+cv::Mat1d HostPlanes::Speed() const { return FiniteFlow(HostSpeed()); }
+
+cv::Mat1d HostPlanes::HostSpeed() const {
   return Packed("speedPlane", m_base.speedPlane, m_base.cols, m_base.rows);
 }
 

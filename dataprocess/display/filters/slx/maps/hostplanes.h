@@ -12,9 +12,13 @@ class HostPlanes {
   // Refuses a region that is empty or leaves the planes.
   HostPlanes(const SLXImgBaseParams& base, const SLXImgDrawParams& draw);
 
+  // The flow, where a value that is not finite reads as 0: no flow at its pixel, and nothing that
+  // would spread through the filters to blank the whole map.
   cv::Mat1d Density() const;
   cv::Mat1d Signed() const;
   cv::Mat1d Speed() const;
+  // The host's own speeds, whose negative values some maps and the video set to 0.
+  cv::Mat1d HostSpeed() const;
   cv::Mat1d Direction() const;
   cv::Mat1b Mask() const;
   cv::Rect Region() const { return m_region; }

@@ -143,7 +143,7 @@ GreyMap SLXImgProcessVer3::ProcessDensity(const MapRequest& request) {
 }
 
 GreyMap SLXImgProcessVer3::ProcessSignedMap(const MapRequest& request) {
-  const cv::Mat1d speedPlane = request.planes.Speed();
+  const cv::Mat1d speeds = request.planes.Speed();
   const DensityRanges ranges = MeasureDensity(request.planes);
   // Negated: hosts' tables for this variant expect positive flow below 128.
   const cv::Mat1d sense = -request.Upsampled(request.planes.Signed());
@@ -152,8 +152,8 @@ GreyMap SLXImgProcessVer3::ProcessSignedMap(const MapRequest& request) {
   ApplySign(map, sense);
 
   const double reach = SignedReach(ranges.region.upper / ranges.plane.upper, m_param.videoExp);
-  const double topSpeed = TopSpeed(speedPlane);
-  Floor(speedPlane, 0);
+  const double topSpeed = TopSpeed(speeds);
+  Floor(request.planes.HostSpeed(), 0);
   return {SignedToGrey(map, std::max(1.0, reach)), {-topSpeed, topSpeed}};
 }
 
@@ -173,7 +173,7 @@ GreyMap SLXImgProcessVer3::ProcessVelocity(const MapRequest& request) {
     Floor(speeds, 0);
     Stretch(speeds, {0, 1});
   }
-  Floor(speedPlane, 0);
+  Floor(request.planes.HostSpeed(), 0);
   return VelocityMap(speeds, topSpeed);
 }
 
