@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,24 @@ TEST(SlxMaps, TheDensityLimitsAreTheWeightedMapsInOneVariantAndThePlanesInTheOth
   scanner.Send();
   ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
   EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(20.0, 40.0));
+}
+
+// Variant 0's limits are the weighted map's extremes, which follow the plane's size and layout as
+// its vesselness does: here the halves of a plane of 60 x 40, one of 20 and one of 40.
+TEST(SlxMaps, TheFirstVariantsDensityLimitsFollowThePlanesLayout) {
+  for (const auto& [sideBySide, lower, upper] :
+       {std::tuple(false, 0.94, 39.3), {true, 1.03, 37.9}}) {
+    host::SlxPlanes planes;
+    for (cv::Mat1d& plane : planes) plane = cv::Mat1d::zeros(40, 60);
+    planes[0].setTo(20);
+    (sideBySide ? planes[0].colRange(30, 60) : planes[0].rowRange(20, 40)).setTo(40);
+    SlxScanner scanner(planes, {30, 30});
+    scanner.base.divisor = 1;
+    scanner.Send();
+    ASSERT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY));
+    EXPECT_NEAR(scanner.lower, lower, 0.01) << sideBySide;
+    EXPECT_NEAR(scanner.upper, upper, 0.1) << sideBySide;
+  }
 }
 
 TEST(SlxMaps, AWeakRegionKeepsItsBrightnessInTheSecondVariant) {

@@ -31,7 +31,9 @@ enum {
   /* Variant 0 always weights the region by its vesselness, in every `mode`: the blurred density
    * ^ `gamma` keeps 1 - `alpha` of itself where the vesselness is lowest, rising to all of it where
    * it is highest. It stretches that map to 0 .. 255 and gives the map's extremes ^ (1 / `gamma`,
-   * to two decimals), not the region's: halves of 20 and 40 give about 0.94 and 39.3. The other
+   * to two decimals), not the region's, so that they follow the plane's size and layout as its
+   * vesselness does: with `divisor` 1, a plane of 60 x 40 whose top half is 20 and bottom half 40
+   * gives about 0.94 and 39.3, and the same halves side by side about 1.03 and 37.9. The other
    * variant keeps the region's brightness relative to the whole plane and gives the plane's
    * extremes. */
   QEF_SLX_MAP_DENSITY = 0,
