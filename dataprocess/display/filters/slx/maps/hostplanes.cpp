@@ -9,12 +9,16 @@
 namespace qef::slx {
 namespace {
 
-// One pass finds whether the plane holds a value that is not finite, and only then is it copied.
-cv::Mat1d FiniteFlow(const cv::Mat1d& plane) {
-  if (cv::checkRange(plane)) return plane;
-  cv::Mat1d finite = plane.clone();
-  Update(finite, [](double value) { return std::isfinite(value) ? value : 0; });
-  return finite;
+// The plane once it is found, where one pass finds whether it holds a value that is not finite;
+// only then is it copied.
+const cv::Mat1d& FiniteFlow(cv::Mat1d& found, const cv::Mat1d& plane) {
+  if (!found.empty()) return found;
+  found = plane;
+  if (!IsFinite(plane)) {
+    found = plane.clone();
+    Update(found, [](double value) { return std::isfinite(value) ? value : 0; });
+  }
+  return found;
 }
 
 // The pixels that two fractions select along one side of the planes.
@@ -40,14 +44,16 @@ HostPlanes::HostPlanes(const SLXImgBaseParams& base, const SLXImgDrawParams& dra
 }
 
 cv::Mat1d HostPlanes::Density() const {
-  return FiniteFlow(Packed("densityPlane", m_base.densityPlane, m_base.cols, m_base.rows));
+  return FiniteFlow(m_flow->density,
+                    Packed("densityPlane", m_base.densityPlane, m_base.cols, m_base.rows));
 }
 
 cv::Mat1d HostPlanes::Signed() const {
-  return FiniteFlow(Packed("signedPlane", m_base.signedPlane, m_base.cols, m_base.rows));
+  return FiniteFlow(m_flow->signedFlow,
+                    Packed("signedPlane", m_base.signedPlane, m_base.cols, m_base.rows));
 }
 
-cv::Mat1d HostPlanes::Speed() const { return FiniteFlow(HostSpeed()); }
+cv::Mat1d HostPlanes::Speed() const { return FiniteFlow(m_flow->speed, HostSpeed()); }
 
 cv::Mat1d HostPlanes::HostSpeed() const {
   return Packed("speedPlane", m_base.speedPlane, m_base.cols, m_base.rows);

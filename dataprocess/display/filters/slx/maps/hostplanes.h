@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <opencv2/core.hpp>
 
 #include "qef/slx.h"
@@ -13,7 +15,8 @@ class HostPlanes {
   HostPlanes(const SLXImgBaseParams& base, const SLXImgDrawParams& draw);
 
   // The flow, where a value that is not finite reads as 0: no flow at its pixel, and nothing that
-  // would spread through the filters to blank the whole map.
+  // would spread through the filters to blank the whole map. Each plane is searched once, for this
+  // object and its copies.
   cv::Mat1d Density() const;
   cv::Mat1d Signed() const;
   cv::Mat1d Speed() const;
@@ -24,8 +27,15 @@ class HostPlanes {
   cv::Rect Region() const { return m_region; }
 
  private:
+  struct FlowPlanes {
+    cv::Mat1d density;
+    cv::Mat1d signedFlow;
+    cv::Mat1d speed;
+  };
+
   SLXImgBaseParams m_base;
   cv::Rect m_region;
+  std::shared_ptr<FlowPlanes> m_flow = std::make_shared<FlowPlanes>();
 };
 
 }  // namespace qef::slx

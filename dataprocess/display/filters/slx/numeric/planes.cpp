@@ -1,7 +1,9 @@
 #include "slx/numeric/planes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -22,6 +24,17 @@ QEF_HOT_KERNEL void WidenExtremes(const double* row, double* lowest, double* hig
     lowest[x] = std::min(lowest[x], value);
     highest[x] = std::max(highest[x], value);
   }
+}
+
+// Whether a row holds a value that is not finite: infinity and NaN have every exponent bit set.
+QEF_HOT_KERNEL bool HoldsNonFinite(const double* row, int count) noexcept {
+  constexpr std::uint64_t kExponent = 0x7FF0000000000000;
+  std::uint64_t found = 0;
+  for (int x = 0; x < count; ++x) {
+    found |=
+        static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(row[x]) & kExponent) == kExponent);
+  }
+  return found != 0;
 }
 
 }  // namespace
@@ -54,6 +67,13 @@ Limits Extremes(const cv::Mat1d& image) {
   const Limits found{*std::min_element(lowest.begin(), lowest.end()),
                      *std::max_element(highest.begin(), highest.end())};
   return found.lower <= found.upper ? found : Limits{};
+}
+
+bool IsFinite(const cv::Mat1d& image) {
+  for (int y = 0; y < image.rows; ++y) {
+    if (HoldsNonFinite(image[y], image.cols)) return false;
+  }
+  return true;
 }
 
 void Floor(cv::Mat1d image, double threshold) {

@@ -33,6 +33,9 @@ cv::Size WorkSize(std::string_view name, double cols, double rows);
 // The smallest and largest value, NaN left out; zeros if there is none.
 Limits Extremes(const cv::Mat1d& image);
 
+// Whether every value is finite.
+bool IsFinite(const cv::Mat1d& image);
+
 // Values below `threshold` become 0.
 void Floor(cv::Mat1d image, double threshold);
 
