@@ -201,7 +201,7 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * larger one is refused, naming `divisor` and `scale`. At the default scales and presets, on one
  * core, a map of 3000 x 2400 (a plane of 1000 x 800 with `divisor` 1 and `scale` 3) takes up to
  * 0.5 s and 210 MB for the density and 1.4 s and 370 MB for variant 0's signed map; mode 1 of the
- * other variant, the slowest, takes up to 2 s for any of the three.
+ * other variant, the slowest, takes about 2 s for any of the three.
  *
  * Variant 0, and mode 0 of the other, weight these maps by vesselness, and refuse a map on which
  * that would take too long. They work on a copy of 200 x H pixels, with H = 200 x R / C truncated,
