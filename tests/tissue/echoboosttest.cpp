@@ -166,6 +166,48 @@ TEST(EchoBoost, RefusesABoundThatIsNotANumberWhereARuleUsesIt) {
   }
 }
 
+// Every real preset of a convex probe, the level's own among them. A creator that reads one which
+// is not finite gives no filter; a frame that reads one fails, and the loaded level stays in force.
+TEST(EchoBoost, RefusesARealPresetThatIsNotFiniteWhereItIsRead) {
+  LogCapture log;
+  const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;
+  const host::Presets::Entries allRulesOn{{"eb_on", "1"}, {"uhss", "1"},   {"uler", "1"},
+                                          {"ube", "1"},   {"tissue", "1"}, {"cavity", "1"}};
+  const char* const keys[] = {"calTissueRate", "calNoiseRate",    "calDeltaI",      "tissuefactor",
+                              "cavityfactor",  "ulerfactor",      "ubefactor",      "changeDB",
+                              "defultLB",      "TgtTisIntensity", "TgtNsIntensity", "uhssfactor",
+                              "defultUB"};
+  const char* const values[] = {"nan", "inf", "-inf"};
+  for (const char* key : keys) {
+    for (const char* value : values) {
+      const std::string culprit = std::string(key) + " is " + value;
+      host::Presets presets(kGeneral, allRulesOn);
+      presets.Set("EchoBoostFilter:Convex1", key, value);
+      EXPECT_EQ(EchoBoostFilter(presets, "Convex", 1).handle, nullptr) << culprit;
+      EXPECT_TRUE(log.Refused(culprit));
+
+      EchoBoostFilter filter(presets, "Convex", 2);
+      const cv::Mat1b before = Filtered(filter, src);
+      ASSERT_TRUE(filter.result) << culprit;
+      QEF_EchoBoost_UpdateLevel(filter.handle.get(), 1);
+      EXPECT_TRUE(Matches(Filtered(filter, src), cv::Mat1b(src.size(), 77))) << culprit;
+      EXPECT_FALSE(filter.result) << culprit;
+      EXPECT_TRUE(log.Refused(culprit));
+      QEF_EchoBoost_UpdateLevel(filter.handle.get(), 2);
+      EXPECT_TRUE(Matches(Filtered(filter, src), before)) << culprit;
+      EXPECT_TRUE(filter.result) << culprit;
+    }
+  }
+  // The qualified section's value is the one that counts.
+  const host::Presets plain(kGeneral, allRulesOn);
+  host::Presets overridden(kGeneral, allRulesOn);
+  overridden.Set(kGeneral, "defultLB", "nan").Set("EchoBoostFilter:Convex1", "defultLB", "20");
+  EchoBoostFilter filter(overridden, "Convex");
+  EXPECT_TRUE(Matches(Filtered(filter, src), Filtered(EchoBoostFilter(plain, "Convex"), src)));
+  EXPECT_TRUE(filter.result);
+  EXPECT_THAT(log.TakeReports(), IsEmpty());
+}
+
 TEST(EchoBoost, BesideABlackRegionGainsStayWithinTheirLimits) {
   const host::Presets presets(kGeneral, {{"eb_on", "1"}, {"uhss", "0"}, {"calDeltaI", "1"}});
   cv::Mat1b src = RandomFrame({60, 40}, 1, 10, 70);

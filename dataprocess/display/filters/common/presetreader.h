@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/checks.h"
 #include "tovrand/tovrand.h"
 
 namespace qef {
@@ -20,6 +21,12 @@ class PresetReader {
   template <typename T>
   T Value(const std::string& key, const T& builtIn) const {
     return Qualified(key, General(key, builtIn));
+  }
+
+  // For a real number that no step could use unless it is finite: NaN and the infinities are
+  // refused, naming the key.
+  double FiniteValue(const std::string& key, double builtIn) const {
+    return Finite(key, Value(key, builtIn));
   }
 
   // For int, float and double.

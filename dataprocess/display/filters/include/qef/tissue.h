@@ -348,11 +348,18 @@ typedef struct QEF_EchoBoost QEF_EchoBoost;
 
 /* `probe` is "Sector", "Convex" or "Linear". With any other no preset is read and every rule is
  * off, as with an `eb_on` other than 1; the filter then changes no frame: it copies `src` to `dst`
- * and returns true for each frame of at least 3 x 3 blocks (of 10 x 10 pixels for such a probe). */
+ * and returns true for each frame of at least 3 x 3 blocks (of 10 x 10 pixels for such a probe).
+ *
+ * Every preset but the switches, "blockHeight" and "blockWidth" is a real number, and one that is
+ * NaN or infinite is refused where it is read, whether a rule that is on uses it or not: here, the
+ * creator gives null with one report naming the key. */
 QEF_API QEF_EchoBoost* QEF_EchoBoost_CreateFilter(uint32_t level, Tovrand* source,
                                                   const char* probe);
 
-/* The next frame reads the level's presets. Does nothing for a null handle. */
+/* The next frame reads the level's presets. Should one of them be a real number that is not
+ * finite, each frame gives false with one report naming the key, and `dst` is not written, until
+ * the presets are mended or another level is set; the level loaded before stays loaded, so that
+ * setting it again reads nothing and filters as before. Does nothing for a null handle. */
 QEF_API void QEF_EchoBoost_UpdateLevel(QEF_EchoBoost* handle, uint32_t level);
 
 /* Filters one packed 8-bit frame; `dst` may be `src`. Note that the height comes first. Unless

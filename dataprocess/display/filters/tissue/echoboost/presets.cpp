@@ -47,27 +47,29 @@ void ReadSwitches(const PresetReader& reader, const Probe& probe, EchoBoostPrese
 
 void ReadValues(const PresetReader& reader, const Probe& probe, EchoBoostPresets& presets) {
   const EchoBoostPresets builtIn;
-  presets.calTissueRate = reader.Value("calTissueRate", probe.tissueRate);
-  presets.calNoiseRate = reader.Value("calNoiseRate", probe.noiseRate);
-  presets.calDeltaI = reader.Value("calDeltaI", builtIn.calDeltaI);
+  presets.calTissueRate = reader.FiniteValue("calTissueRate", probe.tissueRate);
+  presets.calNoiseRate = reader.FiniteValue("calNoiseRate", probe.noiseRate);
+  presets.calDeltaI = reader.FiniteValue("calDeltaI", builtIn.calDeltaI);
   presets.block.height = reader.Value("blockHeight", builtIn.block.height);
   presets.block.width = reader.Value("blockWidth", probe.blockWidth);
-  presets.tissue.factor = reader.Value("tissuefactor", 1.0);
-  presets.cavity.factor = reader.Value("cavityfactor", 1.0);
-  presets.uler.factor = reader.Value("ulerfactor", 1.0);
-  if (&probe != &kSector) presets.ube.factor = reader.Value("ubefactor", 1.0);
-  // No step uses it; it is read so that a value that cannot be read is reported like any other.
-  reader.Value("changeDB", 40.0);
-  presets.defultLB = reader.Value("defultLB", builtIn.defultLB);
-  presets.TgtTisIntensity = reader.Value("TgtTisIntensity", builtIn.TgtTisIntensity);
-  presets.TgtNsIntensity = reader.Value("TgtNsIntensity", builtIn.TgtNsIntensity);
+  presets.tissue.factor = reader.FiniteValue("tissuefactor", 1.0);
+  presets.cavity.factor = reader.FiniteValue("cavityfactor", 1.0);
+  presets.uler.factor = reader.FiniteValue("ulerfactor", 1.0);
+  if (&probe != &kSector) presets.ube.factor = reader.FiniteValue("ubefactor", 1.0);
+  // No step uses it; it is read so that a value that cannot be read, or is not finite, is reported
+  // like any other.
+  reader.FiniteValue("changeDB", 40.0);
+  presets.defultLB = reader.FiniteValue("defultLB", builtIn.defultLB);
+  presets.TgtTisIntensity = reader.FiniteValue("TgtTisIntensity", builtIn.TgtTisIntensity);
+  presets.TgtNsIntensity = reader.FiniteValue("TgtNsIntensity", builtIn.TgtNsIntensity);
 }
 
 void ReadLevelValues(const PresetReader& reader, const Probe& probe, int index,
                      EchoBoostPresets& presets) {
-  presets.uhss.factor = reader.Value("uhssfactor", probe.uhssFactor[index]);
-  if (&probe == &kSector) presets.ube.factor = reader.Value("ubefactor", kSectorUbeFactor[index]);
-  presets.defultUB = reader.Value("defultUB", probe.highBound[index]);
+  presets.uhss.factor = reader.FiniteValue("uhssfactor", probe.uhssFactor[index]);
+  if (&probe == &kSector)
+    presets.ube.factor = reader.FiniteValue("ubefactor", kSectorUbeFactor[index]);
+  presets.defultUB = reader.FiniteValue("defultUB", probe.highBound[index]);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct EchoBoostPresets {
 EchoBoostPresets DefaultEchoBoostPresets(std::string_view probe);
 
 // Some keys exist for levels 1 to 3 only, and an unknown probe has none: those stay as in `before`.
+// A real value that is not finite is refused, naming its key.
 EchoBoostPresets ReadEchoBoostPresets(const TovrandResReference& source, std::string_view probe,
                                       int level, const EchoBoostPresets& before);
 
