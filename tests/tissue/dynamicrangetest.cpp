@@ -229,22 +229,37 @@ TEST(DynamicRange, TheGammaDarkensPixelsInDarkSurroundings) {
   Record record = host::OptimiserRecord(0);
   record.autoOn = false;
   record.gammaOn = 1;
-  record.gammaExponentScale = 100;
-  // A gammaMax of 0 makes every gamma but that of no darkness 0, so black turns white too.
-  for (const auto& [divisor, gammaMax] :
-       {std::pair(10, 2.0f), {60, 2.0f}, {200, 2.0f}, {10, 0.0f}}) {
+  struct Case {
+    int divisor;
+    float gammaMax;
+    int scale;
+  };
+  // A gammaMax of 0 makes every gamma but that of no darkness 0, so black turns white too. A
+  // negative scale inverts the base, which then brightens.
+  const Case cases[] = {{10, 2, 100},   {60, 2, 100}, {200, 2, 100}, {10, 0, 100},
+                        {10, 2, -1000}, {10, 2, -50}, {10, 2, -1},   {10, 0.5f, -100}};
+  for (const auto& [divisor, gammaMax, scale] : cases) {
     record.gammaMeanDivisor = divisor;
     record.gammaMax = gammaMax;
+    record.gammaExponentScale = scale;
     const double root = std::sqrt(nonZeroMean / divisor);
     const double base = root < 1 ? 1 : std::min<double>(gammaMax, root);
     cv::Mat1b expected(src.size());
     for (int i = 0; i < src.size().area(); ++i) {
-      expected(i) =
-          cvFloor(255 * std::pow(src(i) / 255.0, std::pow(base, darkness(i) / 100.0)) + 1e-9);
+      expected(i) = cvFloor(
+          255 * std::pow(src(i) / 255.0, std::pow(base, darkness(i) / double(scale))) + 1e-9);
     }
-    const cv::Mat frame = WithRowGaps(src, 4);
+    const cv::Mat1b frame = WithRowGaps(src, 4);
     DynamicRange(record, src.size()).Filter(frame, frame);
-    EXPECT_TRUE(Matches(frame, expected)) << divisor << ", " << gammaMax;
+    const auto label = testing::Message() << divisor << ", " << gammaMax << ", " << scale;
+    EXPECT_TRUE(Matches(frame, expected)) << label;
+    if (scale < 0 && base > 1) {
+      EXPECT_EQ(cv::countNonZero(frame < src), 0) << label;
+      EXPECT_EQ(cv::countNonZero(frame), cv::countNonZero(src)) << label;
+    }
+    if (scale == -1) {
+      EXPECT_EQ(cv::countNonZero((frame > 0) & (frame < 255)), 0);
+    }
   }
 }
 
@@ -317,6 +332,10 @@ TEST(DynamicRange, ARefusedRecordOrFrameChangesNothing) {
          r.inputCompression = 60;
        }},
       {"gammaMeanDivisor is 0", [](Record& r) { r.gammaOn = 1, r.gammaMeanDivisor = 0; }},
+      {"gammaMax is nan", [](Record& r) { r.gammaOn = 1, r.gammaMax = NAN; }},
+      {"gammaMax is inf", [](Record& r) { r.gammaOn = 1, r.gammaMax = INFINITY; }},
+      {"gammaMax is -inf", [](Record& r) { r.gammaOn = 1, r.gammaMax = -INFINITY; }},
+      {"gammaMax is -1", [](Record& r) { r.gammaOn = 1, r.gammaMax = -1; }},
       {"medianWidth is 0", [](Record& r) { r.curveMode = 2, r.medianOn = true; }},
       {"AGrecentBufferNum is 6", [](Record& r) { r.autoOn = true, r.AGrecentBufferNum = 6; }},
   };

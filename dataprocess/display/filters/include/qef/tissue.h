@@ -129,10 +129,17 @@ typedef struct DynamicRangeParam {
   uint8_t bypass;         /* frames are copied */
   uint8_t reserved4;
 
-  /* The adaptive gamma, which darkens pixels in dark surroundings. Its base is the root of the
+  /* The adaptive gamma, which darkens pixels in dark surroundings. A pixel of grey g becomes
+   * 255 (g / 255)^gamma, truncated, where gamma = base^(d / gammaExponentScale) and d, the darkness
+   * around it, is the 5 x 5 Gaussian (sigma 1) of 255 less the greys. The base is the root of the
    * non-zero pixels' mean over gammaMeanDivisor, up to gammaMax; a root below 1 leaves the frame as
-   * it is. With a positive gammaExponentScale, a gammaMax below 1 brightens instead: at 0, every
-   * pixel with any darkness around it turns white, black ones too. */
+   * it is. With gammaOn, Initialize refuses a gammaMax that is NaN, infinite or below 0.
+   *
+   * With a positive gammaExponentScale, a gammaMax below 1 brightens instead: at 0, every pixel
+   * with any darkness around it turns white, black ones too. A negative gammaExponentScale does
+   * what a positive one of its size does with the base inverted: with a base above 1 it brightens,
+   * no pixel darkens and black stays black, and the darker the surroundings and the smaller the
+   * size, the nearer a grey comes to white; at -1 nearly every grey but black turns white. */
   int32_t gammaOn;
   int32_t gammaMeanDivisor;
   int32_t gammaExponentScale; /* the greys of darkness that raise the gamma by the base */

@@ -128,6 +128,8 @@ void CheckRecord(const DynamicRangeParam& param, cv::Size size) {
   if (param.gammaOn) {
     CheckDivisor("gammaMeanDivisor", param.gammaMeanDivisor, param.gammaMeanDivisor);
     CheckDivisor("gammaExponentScale", param.gammaExponentScale, param.gammaExponentScale);
+    // A negative base has no real power for most darknesses, and NaN has none for any.
+    AtLeast("gammaMax", Finite("gammaMax", param.gammaMax), 0.0f);
   }
   if (UsesMedianPath(param)) {
     InRange("medianWidth", param.medianWidth, 1, kMaxMedianSide);
