@@ -112,6 +112,39 @@ TEST(DynamicRange, EveryCurveFollowsItsFormulaWithAndWithoutGain) {
   }
 }
 
+// The least-squares slope of the greys shown against the dB of the echoes that greys first .. last
+// of the log law of 2172.34 stand for, on the amplitude scale of `fullScale`.
+double GreysADb(const cv::Mat1b& shown, int first, int last, double fullScale) {
+  cv::Mat1d db(last - first + 1, 2, 1.0);
+  for (int grey = first; grey <= last; ++grey)
+    db(grey - first, 0) = 20 * std::log10(Amplitude(grey, fullScale));
+  cv::Mat1d fit;
+  cv::solve(db, cv::Mat1d(shown.rowRange(first, last + 1)), fit, cv::DECOMP_SVD);
+  return fit(0);
+}
+
+// With one gain point of 0 dB and over 100 dB, the log law shows 255 / 100 greys a dB, and the
+// power law, below its second knee, 255 / 100 x 12.8 ln 10 / (20 ln base) for strong echoes. An
+// echo of amplitude A rises by A / (A + 100) of that: greys 100 .. 140 stand for A of 6600 to
+// 23000, and greys 10 .. 20 for 120 to 280, where that share is 0.55 to 0.74.
+TEST(DynamicRange, ThePowerLawShowsMoreGreysADbThanTheLogLawAsItsBaseIsSmaller) {
+  Record record = DynamicRangeRecord(QEF_CURVE_POWER);
+  record.outputRangeDb = 100;
+  record.depthGainCount = 1;
+  const double logLaw = 255 / 100.0;
+  const double powerScale = std::pow(2, 19.5);
+  for (const auto& [level, base] : {std::pair(0, 3.4), {3, 3.1}, {6, 2.8}, {7, std::exp(1.0)}}) {
+    record.exponentLevel = level;
+    const cv::Mat1b shown = DynamicRange(record, {1, 256})(AllGreys(1));
+    const double expected = logLaw * 12.8 * std::log(10) / (20 * std::log(base));
+    EXPECT_NEAR(GreysADb(shown, 100, 140, powerScale) / expected, 1, 0.02) << "level " << level;
+    EXPECT_NEAR(GreysADb(shown, 10, 20, powerScale) / expected, 0.65, 0.05) << "level " << level;
+  }
+  record.curveMode = QEF_CURVE_LOG;
+  const cv::Mat1b shown = DynamicRange(record, {1, 256})(AllGreys(1));
+  EXPECT_NEAR(GreysADb(shown, 10, 240, std::pow(2, 15.5)) / logLaw, 1, 0.01);
+}
+
 TEST(DynamicRange, ReportsWhereTheMapLeavesBlackAndReachesWhite) {
   Record record = host::OptimiserRecord(0);
   record.grayMapSlope = 2;

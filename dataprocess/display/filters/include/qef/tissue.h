@@ -27,7 +27,12 @@ enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S
  * field is worked out from the others, in the library's copy, when the named switch is on.
  *
  * `outputRangeDb` is the dynamic range that the display shows, in dB; 60 is typical. The log law
- * under logInput, and the power law below its second knee, show 255 / outputRangeDb greys a dB.
+ * under logInput shows 255 / outputRangeDb greys for each dB of the echoes that the incoming greys
+ * stand for. The power law, below its second knee, shows more: 255 / outputRangeDb x 12.8 ln 10 /
+ * (20 ln base) greys a dB of strong echoes, with the base of exponentLevel, that is 1.20 times as
+ * many at level 0, 1.30 at level 3, 1.43 at level 6 and 1.47 for e. An echo of amplitude A, on the
+ * scale on which the incoming grey 0 is 1 and grey 255 is 1 + 2^19.5, rises by A / (A + 100) of
+ * that: nine tenths at A = 900, which is grey 43 for an inputCompression of 2172.34.
  * Taking the incoming greys to span 120 dB, the linear map under logInput, up to the start of any
  * second segment, and the S-curve at its knee, show outputRangeDb + 20 dB over the 255 greys. The
  * log law under dbLinearInput alone does not read it. */
