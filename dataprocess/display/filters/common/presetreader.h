@@ -23,8 +23,8 @@ class PresetReader {
     return Qualified(key, General(key, builtIn));
   }
 
-  // For a real number that no step could use unless it is finite: NaN and the infinities are
-  // refused, naming the key.
+  // For a real number that must be finite: NaN and the infinities are refused, naming the key.
+  // Value passes them on, for the families that give them a meaning.
   double FiniteValue(const std::string& key, double builtIn) const {
     return Finite(key, Value(key, builtIn));
   }
