@@ -1,8 +1,15 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
 
 #include "speckle/wavelet/bandremoval.h"
 #include "speckle/wavelet/edgebranch.h"
+#include "speckle/wavelet/gaussianblur.h"
 #include "speckle/wavelet/holefilling.h"
 #include "speckle/wavelet/lifting.h"
 #include "speckle/wavelet/stretch.h"
@@ -159,6 +166,76 @@ TEST(WaveletKernels, EdgeBranchFollowsItsFormulas) {
       0.5 * (values - blurred(9, 1.5)) + 2 * (blurred(3, 0.6) - blurred(9, 1.5));
   EXPECT_TRUE(Matches(cv::Mat1d(region), blurred(3, 0.6), 0.51));
   EXPECT_TRUE(Matches(cv::Mat1d(detail), cv::min(cv::max(difference, -200), 200), 1.01));
+}
+
+// Planes from a single pixel up, odd sizes among them, with gaps after their rows.
+const cv::Size kBlurPlanes[] = {{1, 1}, {1, 2}, {3, 1}, {2, 2}, {2, 3}, {3, 3}, {7, 9}, {33, 17}};
+
+cv::Mat1f RandomPlane(cv::Size size) { return WithRowGaps(cv::Mat1f(RandomRegion(size)), 2); }
+
+cv::Mat1f Folded(const cv::Mat1f& plane, float sigma) {
+  const cv::Mat1f blurred = WithRowGaps(cv::Mat1f(plane.size()), 3);
+  FoldedGaussianBlur(plane, sigma, blurred);
+  return blurred;
+}
+
+// OpenCV's blur of a copy whose border reaches as far as the kernel.
+cv::Mat1f BlurOfReplicatedCopy(const cv::Mat1f& plane, float sigma) {
+  const int taps = static_cast<int>(6 * sigma) | 1;
+  const int radius = taps / 2;
+  cv::Mat1f padded;
+  cv::Mat1f blurred;
+  cv::copyMakeBorder(plane, padded, radius, radius, radius, radius,
+                     cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+  cv::GaussianBlur(padded, blurred, {taps, taps}, sigma, sigma);
+  return blurred(cv::Rect(radius, radius, plane.cols, plane.rows));
+}
+
+TEST(WaveletKernels, FoldedBlurIsTheBlurOfAReplicatedCopy) {
+  for (const cv::Size size : kBlurPlanes) {
+    const cv::Mat1f plane = RandomPlane(size);
+    for (const float sigma : {0.3f, 1.0f, 2.6f, 9.7f, 40.0f}) {
+      EXPECT_TRUE(Matches(Folded(plane, sigma), BlurOfReplicatedCopy(plane, sigma), 1e-3))
+          << size << " at " << sigma;
+    }
+  }
+}
+
+// Each pixel's share in each blurred pixel of a line, walked tap by tap.
+cv::Mat1d WalkedShares(int length, double sigma) {
+  const int radius = static_cast<int>(6 * sigma) / 2;
+  std::vector<double> taps;
+  for (int offset = -radius; offset <= radius; ++offset) {
+    taps.push_back(std::exp(-offset * (offset / (2 * sigma * sigma))));
+  }
+  const double total = std::accumulate(taps.begin(), taps.end(), 0.0);
+  cv::Mat1d shares = cv::Mat1d::zeros(length, length);
+  for (int to = 0; to < length; ++to) {
+    for (int offset = -radius; offset <= radius; ++offset) {
+      shares(to, std::clamp(to + offset, 0, length - 1)) += taps[offset + radius] / total;
+    }
+  }
+  return shares;
+}
+
+// Kernels of 180,000 taps and far more, walked where that is affordable; the widest blur the
+// four corners alike.
+TEST(WaveletKernels, FoldedBlurOfAnyWidthWalksNoTap) {
+  for (const cv::Size size : kBlurPlanes) {
+    const cv::Mat1f plane = RandomPlane(size);
+    const cv::Mat1d values(plane);
+    const cv::Mat1d walked =
+        WalkedShares(size.height, 3e4) * values * WalkedShares(size.width, 3e4).t();
+    EXPECT_TRUE(Matches(Folded(plane, 3e4f), walked, 1e-3)) << size;
+
+    const double corners = (values(0, 0) + values(0, size.width - 1) + values(size.height - 1, 0) +
+                            values(size.height - 1, size.width - 1)) /
+                           4;
+    for (const float sigma : {1e7f, 1e30f, std::numeric_limits<float>::max()}) {
+      EXPECT_TRUE(Matches(Folded(plane, sigma), cv::Mat1d(size, corners), 1e-3))
+          << size << " at " << sigma;
+    }
+  }
 }
 
 TEST(WaveletKernels, BlackLevelIsTheBestMatchButForTheLastTwoTried) {
