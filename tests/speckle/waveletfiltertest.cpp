@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdint>
+
 #include <gmock/gmock.h>
 
 #include "phantoms/bmode.h"
@@ -206,17 +209,22 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
   }
 }
 
-// Only whole frames blur, and a blur may hold at most 2 GiB of rows of the plane: for the plane of
-// 64 x 32 of this frame a sigma of about 1.4 million.
-TEST(WaveletFilter, RefusesOnlyTheBlursThatItWouldRunAndCannotHold) {
+// Only whole frames blur, and they take every sigma that is a number, however wide; a negative
+// one smooths nothing.
+TEST(WaveletFilter, RefusesOnlyTheBlursOfASigmaThatIsNotFinite) {
   struct Case {
     const char* key;
     const char* value;
     bool blurs;
   };
-  const Case cases[] = {{"SmoothGauss", "1000", true}, {"NoiseGauss", "1000", true},
-                        {"SmoothGauss", "1e7", false}, {"NoiseGauss", "1e7", false},
-                        {"SmoothGauss", "0.2", true},  {"NoiseGauss", "inf", false}};
+  const Case cases[] = {{"SmoothGauss", "1000", true},
+                        {"NoiseGauss", "1e7", true},
+                        {"SmoothGauss", "1.7976931348623157e308", true},
+                        {"SmoothGauss", "-5", true},
+                        {"NoiseGauss", "0.2", true},
+                        {"SmoothGauss", "nan", false},
+                        {"NoiseGauss", "inf", false},
+                        {"NoiseGauss", "-inf", false}};
   const cv::Mat1b src = RandomFrame({40, 20}, 5);
   LogCapture log;
   for (const auto& [key, value, blurs] : cases) {
@@ -234,6 +242,28 @@ TEST(WaveletFilter, RefusesOnlyTheBlursThatItWouldRunAndCannotHold) {
         EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
       }
     }
+  }
+}
+
+// Sigmas far wider than a frame of 1024 x 512, whose corners are all 100: the blur is all but the
+// mean of the corners, so smoothing flattens the frame and the detail is the frame less 100,
+// clipped to the 3 greys of the detail limit.
+TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
+  cv::Mat1b src = RandomFrame({1024, 512}, 8, 40, 160);
+  for (const cv::Point corner : {cv::Point(0, 0), {1023, 0}, {0, 511}, {1023, 511}}) {
+    src(corner) = 100;
+  }
+  cv::Mat1b detailed(src.size());
+  for (int i = 0; i < src.rows * src.cols; ++i) {
+    detailed(i) = static_cast<std::uint8_t>(src(i) + std::clamp(src(i) - 100, -3, 3));
+  }
+  for (const char* sigma : {"87380", "1e5"}) {
+    const cv::Mat1b smoothed =
+        WaveletDespeckled(host::Presets(kWaveletSection, {{"SmoothGauss", sigma}}), src);
+    EXPECT_TRUE(Matches(smoothed, cv::Mat1b(src.size(), 100), 1)) << sigma;
+    const cv::Mat1b detail =
+        WaveletDespeckled(host::Presets(kWaveletSection, {{"NoiseGauss", sigma}}), src);
+    EXPECT_TRUE(Matches(detail, detailed, 1)) << sigma;
   }
 }
 

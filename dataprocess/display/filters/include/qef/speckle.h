@@ -34,9 +34,14 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
- * effect. A width of 0 then returns false too, and so does a pre-smoothing sigma whose blur would
- * need more than 2 GiB, after a report: one above about 89.5 million / the width rounded up to a
- * multiple of 32 (87,380 at 1024 columns). Strips cover `srcPitch` columns, not `width`: both
+ * effect. A width of 0 then returns false too, and so does a pre-smoothing sigma ("SmoothGauss",
+ * "NoiseGauss") that is NaN or infinite, after a report; a negative one smooths nothing. Every
+ * finite sigma, up to the largest double, blurs in bounded time and memory. With W x H the frame
+ * rounded up to multiples of 32, a kernel of (int)(6 sigma) taps, made odd, that is longer than
+ * twice the shorter side folds the taps beyond each edge onto the edge pixel: each blur then costs
+ * W + H multiply-adds a pixel and memory for a few rows, whatever the sigma (a frame of 1024 x 512
+ * with both blurs takes about 0.2 s on one core), and a sigma far wider than the frame blurs it to
+ * the mean of its four corner pixels. Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four

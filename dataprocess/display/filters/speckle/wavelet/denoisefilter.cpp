@@ -36,11 +36,11 @@ std::int64_t Padded(std::int64_t length) {
   return (length + kMultiple - 1) / kMultiple * kMultiple;
 }
 
-// Only a whole frame blurs, so only it refuses a sigma too large for its plane.
-void CheckBlurs(const PresmoothingRules& rules, int planeWidth) {
-  const float largest = LargestSigma(planeWidth);
-  if (rules.Smooths()) AtMost("SmoothGauss", rules.SmoothGauss, largest);
-  if (rules.MakesDetail()) AtMost("NoiseGauss", rules.NoiseGauss, largest);
+// Only a whole frame blurs, so only it refuses a sigma that is not a number. Every finite one
+// blurs in bounded time.
+void CheckBlurs(const PresmoothingRules& rules) {
+  Finite("SmoothGauss", rules.SmoothGauss);
+  Finite("NoiseGauss", rules.NoiseGauss);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
-  CheckBlurs(m_params.presmoothing, static_cast<int>(Padded(frame.src.cols)));
+  CheckBlurs(m_params.presmoothing);
   if (!EnsureBuffers(frame.src.size())) return false;
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 

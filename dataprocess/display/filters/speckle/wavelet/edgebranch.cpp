@@ -7,6 +7,7 @@
 
 #include "common/saturate.h"
 #include "speckle/wavelet/fixedpoint.h"
+#include "speckle/wavelet/gaussianblur.h"
 
 namespace qef::wavelet {
 namespace {
@@ -20,12 +21,19 @@ void Generate(cv::Mat_<T> out, const ValueAt& valueAt) {
   }
 }
 
-constexpr float kTapsPerSigma = 6;
-
 void Gaussian(const cv::Mat1f& src, float sigma, cv::Mat1f dst) {
-  if (sigma < PresmoothingRules::kSmallestSigma) return src.copyTo(dst);
-  const int taps = TruncateTo<int>(kTapsPerSigma * sigma) | 1;
-  cv::GaussianBlur(src, dst, {taps, taps}, sigma, sigma, cv::BORDER_REPLICATE);
+  if (!(sigma >= PresmoothingRules::kSmallestSigma)) return src.copyTo(dst);
+  // OpenCV holds a window of as many rows as the kernel has taps and does as many multiply-adds a
+  // pixel. Up to twice the plane's shorter side that stays within two planes and about the fold's
+  // work, and keeps the bytes that the blur has always given. Beyond 46,341 taps OpenCV 4.6 builds
+  // the kernel wrong: it squares the offsets in int.
+  constexpr double kLongestOpenCvKernel = 46341;
+  const double taps = GaussianTaps(sigma);
+  if (taps <= std::min(2.0 * std::min(src.rows, src.cols), kLongestOpenCvKernel)) {
+    const int size = static_cast<int>(taps);
+    return cv::GaussianBlur(src, dst, {size, size}, sigma, sigma, cv::BORDER_REPLICATE);
+  }
+  FoldedGaussianBlur(src, sigma, dst);
 }
 
 // The magnitude of the Sobel derivatives, scaled to a slope per element.
@@ -73,13 +81,6 @@ WaveletWorkPlanes::Planes WaveletWorkPlanes::Of(cv::Size size) {
     return cv::Mat1f(size.height, size.width, plane[0]);
   });
   return planes;
-}
-
-float LargestSigma(int planeWidth) {
-  constexpr double kMaxWindowBytes = 1u << 31;
-  constexpr int kSpareRows = 4;  // three that the blur keeps beyond its kernel's, and one spare
-  const double rows = kMaxWindowBytes / (sizeof(float) * std::max(planeWidth, 1)) - kSpareRows;
-  return static_cast<float>(rows / kTapsPerSigma);
 }
 
 void Presmooth(cv::Mat1s plane, const PresmoothingRules& rules, float detailLimit, cv::Mat1s detail,

@@ -32,10 +32,6 @@ struct PresmoothingRules {
   float NoiseDogWeight = 0;  // weight of the smoothed plane less that blur
 };
 
-// The largest sigma with which Presmooth blurs a plane of this width. A blur holds a window of
-// as many rows of the plane as its kernel has taps, and that may take at most 2 GiB.
-float LargestSigma(int planeWidth);
-
 // Smooths `plane` and, if the rules make detail, writes that within +-detailLimit greys.
 void Presmooth(cv::Mat1s plane, const PresmoothingRules& rules, float detailLimit, cv::Mat1s detail,
                WaveletWorkPlanes& work);

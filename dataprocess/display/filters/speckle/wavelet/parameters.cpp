@@ -1,6 +1,8 @@
 #include "speckle/wavelet/parameters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "common/checks.h"
 #include "common/presetreader.h"
@@ -87,9 +89,17 @@ void Read(const Reader& reader, KSpeckleParameters::Sharpening& sharpening) {
   sharpening.EdgeQuanZhong = reader.Real("EdgeQuanZhong", 1.41421);
 }
 
+// A sigma beyond the range of float blurs as the widest float: the blur is the same to float
+// precision.
+float Sigma(const Reader& reader, const std::string& key) {
+  constexpr double kWidest = std::numeric_limits<float>::max();
+  const double sigma = reader.WholeThenReal(key, 0);
+  return static_cast<float>(std::isfinite(sigma) ? std::clamp(sigma, -kWidest, kWidest) : sigma);
+}
+
 void Read(const Reader& reader, wavelet::PresmoothingRules& presmoothing) {
-  presmoothing.SmoothGauss = static_cast<float>(reader.WholeThenReal("SmoothGauss", 0));
-  presmoothing.NoiseGauss = static_cast<float>(reader.WholeThenReal("NoiseGauss", 0));
+  presmoothing.SmoothGauss = Sigma(reader, "SmoothGauss");
+  presmoothing.NoiseGauss = Sigma(reader, "NoiseGauss");
   presmoothing.NoiseAmp = reader.Real("NoiseAmp", 1.0);
   presmoothing.NoiseDogWeight = reader.Real("NoiseDogWeight", 0.0);
 }
