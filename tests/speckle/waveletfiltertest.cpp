@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -245,25 +246,23 @@ TEST(WaveletFilter, RefusesOnlyTheBlursOfASigmaThatIsNotFinite) {
   }
 }
 
-// Sigmas far wider than a frame of 1024 x 512, whose corners are all 100: the blur is all but the
-// mean of the corners, so smoothing flattens the frame and the detail is the frame less 100,
-// clipped to the 3 greys of the detail limit.
+// Sigmas far wider than a frame of 1024 columns whose corners are 100 and whose mean is 120: each
+// blur is all but the mean of the corners, so the smoothing flattens the frame to 100 and the
+// detail added back is the frame less 100, clipped to the 3 greys of the detail limit.
 TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
-  cv::Mat1b src = RandomFrame({1024, 512}, 8, 40, 160);
-  for (const cv::Point corner : {cv::Point(0, 0), {1023, 0}, {0, 511}, {1023, 511}}) {
+  cv::Mat1b src = RandomFrame({1024, 128}, 8, 40, 200);
+  for (const cv::Point corner : {cv::Point(0, 0), {1023, 0}, {0, 127}, {1023, 127}}) {
     src(corner) = 100;
   }
-  cv::Mat1b detailed(src.size());
+  cv::Mat1b expected(src.size());
   for (int i = 0; i < src.rows * src.cols; ++i) {
-    detailed(i) = static_cast<std::uint8_t>(src(i) + std::clamp(src(i) - 100, -3, 3));
+    expected(i) = static_cast<std::uint8_t>(100 + std::clamp(src(i) - 100, -3, 3));
   }
-  for (const char* sigma : {"87380", "1e5"}) {
-    const cv::Mat1b smoothed =
-        WaveletDespeckled(host::Presets(kWaveletSection, {{"SmoothGauss", sigma}}), src);
-    EXPECT_TRUE(Matches(smoothed, cv::Mat1b(src.size(), 100), 1)) << sigma;
-    const cv::Mat1b detail =
-        WaveletDespeckled(host::Presets(kWaveletSection, {{"NoiseGauss", sigma}}), src);
-    EXPECT_TRUE(Matches(detail, detailed, 1)) << sigma;
+  const std::pair<const char*, const char*> sigmas[] = {{"87380", "1e5"}, {"1e5", "87380"}};
+  for (const auto& [smoothing, detail] : sigmas) {
+    const host::Presets presets(kWaveletSection,
+                                {{"SmoothGauss", smoothing}, {"NoiseGauss", detail}});
+    EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected, 1)) << smoothing;
   }
 }
 
