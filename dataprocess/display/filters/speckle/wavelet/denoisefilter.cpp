@@ -36,8 +36,8 @@ std::int64_t Padded(std::int64_t length) {
   return (length + kMultiple - 1) / kMultiple * kMultiple;
 }
 
-// Only a whole frame blurs, so only it refuses a sigma that is not a number. Every finite one
-// blurs in bounded time.
+// Only a whole frame blurs, so only it refuses a sigma that is not a finite number. Every finite
+// one blurs in bounded time.
 void CheckBlurs(const PresmoothingRules& rules) {
   Finite("SmoothGauss", rules.SmoothGauss);
   Finite("NoiseGauss", rules.NoiseGauss);
