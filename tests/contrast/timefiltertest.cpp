@@ -1,3 +1,5 @@
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -9,6 +11,7 @@
 #include "qef_filters.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/recordingpool.h"
 #include "tests/support/scratchdrive.h"
 
 namespace qef::test {
@@ -306,6 +309,61 @@ TEST(TimeFilterErrors, EachPathRefusesOnlyTheNullRecordsThatItReads) {
       EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
     }
   }
+}
+
+// The header names the paths that hand work to OpenCV's pool. Frames of a scanner's size give its
+// loops enough work to share.
+TEST(TimeFilterPool, TheMotionStepsAloneUseOpenCvsPool) {
+  const cv::Mat1b speckle = phantom::UniformSpeckle({640, 480}, 1);
+  const cv::Mat1b frames[] = {speckle, speckle, phantom::Shifted(speckle, {1.5, -1})};
+  const GrayScaleMviStartParam start = {1, {}, 0.2f, 0.2f, 9, {1, 0, 0, 0, 1, 0, 0, 0, 1}};
+  const auto execute = [](int mode) {
+    return [=](TimeFilter& filter, const cv::Mat1b& frame) {
+      cv::Mat1b out;
+      ASSERT_TRUE(filter.Execute(frame, frame, out, mode));
+    };
+  };
+  const auto selectMax = [](TimeFilter& filter, const cv::Mat1b& frame) {
+    cv::Mat1b out(frame.size(), uchar{0});
+    filter.SelectMax(frame, out);
+  };
+  const auto estimate = [](int levels) {
+    return [=](TimeFilter& filter) { filter.EnableEstimate(levels, {8, 8, 600, 400}); };
+  };
+  const struct {
+    const char* path;
+    std::function<void(TimeFilter&)> set;
+    std::function<void(TimeFilter&, const cv::Mat1b&)> step;
+    bool dumped, pooled;
+  } cases[] = {
+      {"blend", [](TimeFilter&) {}, execute(32), false, false},
+      {"weight table", [](TimeFilter&) {}, execute(256), false, false},
+      {"look-up", [](TimeFilter&) {}, execute(1000), false, false},
+      {"estimate of one level", estimate(1), execute(1000), false, false},
+      {"dumped estimate of one level", estimate(1), execute(1000), true, true},
+      {"estimate of two levels", estimate(2), execute(1000), false, true},
+      {"start mode", [&](TimeFilter& f) { f.start = start; }, execute(1000), false, true},
+      {"accumulation", [](TimeFilter& f) { f.mvi = PlainAccumulation(3); }, execute(1000), false,
+       true},
+      {"maximum", [](TimeFilter&) {}, selectMax, false, false},
+      {"selected accumulation", [](TimeFilter& f) { f.mvi = PlainAccumulation(3); }, selectMax,
+       false, true},
+  };
+  const ScratchDrive drive;
+  const int threads = cv::getNumThreads();
+  RecordingPool pool;
+  for (const int count : {4, 1}) {
+    QEF_OpenCvThreads(count);
+    for (const auto& c : cases) {
+      std::optional<host::ScopedSetting> dump;
+      if (c.dumped) dump.emplace("DebugHelper", "dump_affine_estimate", "true");
+      TimeFilter filter;
+      c.set(filter);
+      for (const cv::Mat1b& frame : frames) c.step(filter, frame);
+      EXPECT_EQ(pool.TakeLoops() > 0, c.pooled && count > 1) << c.path << ", " << count;
+    }
+  }
+  QEF_OpenCvThreads(threads);
 }
 
 TEST(TimeFilterThreads, FiltersComeAndGoOnManyThreads) {

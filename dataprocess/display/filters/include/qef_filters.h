@@ -20,9 +20,9 @@
  * on its first use and has one thread a core, the caller's among them, unless QEF_OpenCvThreads
  * sets another number; 1 keeps all of OpenCV's work on the calling thread. These calls are the
  * dynamic-range frame call with `gammaOn`, compounding while it searches for a needle, both
- * contrast-guide calls, the time filter's start mode and accumulation, the SLX maps and
- * measurement image, the reduction of collected SLX packets, and the SLX measurements of an
- * ellipse area, the shell and the mean curvature.
+ * contrast-guide calls, the time filter's start mode, accumulation and motion estimate, the SLX
+ * maps and measurement image, the reduction of collected SLX packets, and the SLX measurements of
+ * an ellipse area, the shell and the mean curvature.
  *
  * One object serves one thread at a time; different objects may serve different threads unless a
  * comment says otherwise. */

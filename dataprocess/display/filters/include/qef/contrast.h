@@ -101,10 +101,10 @@ QEF_API void qef_cbi_guide_release(void);
  * The temporal stage of one stream of 8-bit frames: persistence, a look-up with a motion estimate,
  * or a maximum over time (MVI). A motion is a row-major 3 x 3 matrix that takes (row, column, 1) of
  * the previous frame to the current one. A record with a motion is "active" when it is enabled and
- * motion[8] is at least 0.5. The start mode and the accumulation hand parts of their work to
- * OpenCV's pool of threads (see qef_filters.h). The settings "DebugHelper" / "dump_affine_estimate"
- * and "dump_cbi_mvi" write "d:/<key><n>.bin", where n counts the filters that were alive at this
- * one's creation. */
+ * motion[8] is at least 0.5. The start mode, the accumulation and the motion estimate (with two
+ * levels or more, or with its dump on) hand parts of their work to OpenCV's pool of threads (see
+ * qef_filters.h). The settings "DebugHelper" / "dump_affine_estimate" and "dump_cbi_mvi" write
+ * "d:/<key><n>.bin", where n counts the filters that were alive at this one's creation. */
 
 typedef struct QEF_GrayScaleTimeFilter QEF_GrayScaleTimeFilter;
 
