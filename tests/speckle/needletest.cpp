@@ -149,8 +149,9 @@ TEST(Needle, AnImpossibleSearchFailsTheCallAndKeepsTheAngle) {
   EXPECT_EQ(set.NeedleAngle(), 25);
 }
 
-// A NaN would find a needle in plain speckle, or move the angle.
-TEST(Needle, ANaNParameterOfTheSearchFailsTheCallAndKeepsTheAngle) {
+// A value that is not finite would see a needle in plain speckle (a threshold of -inf), lose every
+// needle (+inf, or an infinite span), or make the angle NaN.
+TEST(Needle, AParameterOfTheSearchThatIsNotFiniteFailsTheCallAndKeepsTheAngle) {
   CompoundSet set = phantom::NeedleSet(kSize, 1);
   set.FillWithSpeckle(1);
   ASSERT_TRUE(set.Init() && AngleAfterCombine(set) == 25);
@@ -161,14 +162,17 @@ TEST(Needle, ANaNParameterOfTheSearchFailsTheCallAndKeepsTheAngle) {
       {&FusionParams::needleSigma, "params.needleSigma"},
       {&FusionParams::lateralSpan, "params.lateralSpan"}};
   for (const auto& [field, name] : fields) {
-    const FusionParams good = set.params;
-    set.params.*field = NAN;
-    const cv::Mat1b dst(kSize.height, kSize.width, 7);
-    EXPECT_FALSE(set.CombineInto(dst));
-    EXPECT_TRUE(log.Refused(name));
-    EXPECT_TRUE(Matches(dst, cv::Mat1b(dst.size(), 7)));
-    EXPECT_EQ(set.NeedleAngle(), 25);
-    set.params = good;
+    for (const double value : {double{NAN}, double{INFINITY}, -double{INFINITY}}) {
+      SCOPED_TRACE(testing::Message() << name << " " << value);
+      const FusionParams good = set.params;
+      set.params.*field = value;
+      const cv::Mat1b dst(kSize.height, kSize.width, 7);
+      EXPECT_FALSE(set.CombineInto(dst));
+      EXPECT_TRUE(log.Refused(name));
+      EXPECT_TRUE(Matches(dst, cv::Mat1b(dst.size(), 7)));
+      EXPECT_EQ(set.NeedleAngle(), 25);
+      set.params = good;
+    }
   }
   EXPECT_EQ(AngleAfterCombine(set), 30);
 }

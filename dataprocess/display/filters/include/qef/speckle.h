@@ -363,7 +363,8 @@ QEF_API bool QEF_KFusionFilter_Init(QEF_KFusionFilter* handle, const FusionParam
 
 /* Fuses `frames` (frameCount pointers to width x height bytes) into `dst` (outputWidth x height
  * bytes, packed; it may be one of the frames). The sizes and the count must be Init's. A search for
- * the needle refuses a NaN needleSigma, needleThreshold or lateralSpan, and keeps the angle.
+ * the needle refuses a needleSigma, needleThreshold or lateralSpan that is not finite, and keeps
+ * the angle.
  *
  * A mean reads the updated frames and remembers the others. It starts anew and reads them all in a
  * filter's first call, in the first complete call after a partial one, and when it follows another

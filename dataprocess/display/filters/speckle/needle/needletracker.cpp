@@ -39,10 +39,11 @@ void CheckNeedleSearch(const FusionParams& params) {
   AtLeast("params.width", params.width, kSmallestFrame);
   AtLeast("params.height", params.height, kSmallestFrame);
   AtMost("params.needlePasses", WholeNumber(params.needlePasses), kMaxPasses);
-  // A NaN threshold would see a needle in plain speckle; a NaN sigma or span, a NaN angle.
-  Number("params.needleSigma", params.needleSigma);
-  Number("params.needleThreshold", params.needleThreshold);
-  Number("params.lateralSpan", params.lateralSpan);
+  // A threshold of NaN or -inf would see a needle in plain speckle, and +inf none anywhere; a sigma
+  // or span that is not finite loses the needle or makes its angle NaN.
+  Finite("params.needleSigma", params.needleSigma);
+  Finite("params.needleThreshold", params.needleThreshold);
+  Finite("params.lateralSpan", params.lateralSpan);
 }
 
 NeedleSighting SearchNeedleFrame(const cv::Mat1b& frame, double steerAngle,
