@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <set>
 
@@ -40,12 +41,12 @@ class MeasuredArea : public testing::Test {
     return Measure(measure, padded, {QEF_SLX_RECTANGLE, {0, 0, 1e9, 1e9}}, rest...);
   }
 
-  // In an image of 400 x 300 pixels; nothing for a null result.
-  std::vector<cv::Point> Shell(const Area& outline, double thickness) {
+  // In an image of 400 x 300 pixels, `thickness` pixels wide; nothing for a null result.
+  std::vector<cv::Point> Shell(const Area& outline, double thickness, double pixelSize = 0.5) {
     int count = 0;
     const double* shares =
         QEF_GetShellOuterPoints(m_object.get(), 400, 300, outline.points.data(),
-                                outline.record.count, &count, thickness / 2, 0.5);
+                                outline.record.count, &count, thickness * pixelSize, pixelSize);
     std::vector<cv::Point> shell;
     for (int i = 0; shares != nullptr && i < count; ++i) {
       shell.emplace_back(cv::Point2d(shares[2 * i] * 400, shares[2 * i + 1] * 300));
@@ -196,6 +197,48 @@ TEST_F(MeasuredArea, TheShellLiesItsThicknessAway) {
   EXPECT_TRUE(log.Refused("shellThickness / pixelSize is -1"));
   VelMeasureResults results{};
   EXPECT_TRUE(Measure(QEF_CalVelMeasureResults, HalfBright(), triangle, 1, &results));
+}
+
+// Within its limits a pixel size gives every area a finite size above 0. Beyond them, it is
+// refused and nothing changes: neither the records nor the shell.
+TEST_F(MeasuredArea, RefusesAPixelSizeThatGivesNoFiniteArea) {
+  const Area rectangle{QEF_SLX_RECTANGLE, {10, 10, 60, 40}};
+  const Area trace{QEF_SLX_TRACE, {150, 100, 250, 100, 250, 200, 150, 200}};
+  ASSERT_FALSE(Shell(trace, 20).empty());
+  DenMeasureResults measured{};
+  ASSERT_TRUE(Measure(QEF_CalDenMeasureResults, HalfBright(), trace, 1, &measured));
+
+  LogCapture log;
+  DenMeasureResults density;
+  VelMeasureResults velocity;
+  for (DenMeasureGroup& group : density.groups) group = {-7, -7, -7, -7, -7, -7, -7};
+  for (VelMeasureGroup& group : velocity.groups) group = {-7, -7, -7, -7, -7};
+  const DenMeasureResults untouchedDensity = density;
+  const VelMeasureResults untouchedVelocity = velocity;
+  for (const double pixelSize : {double{NAN}, double{INFINITY}, -double{INFINITY}, 0.0, -0.0, -1.0,
+                                 1e300, 1.01e100, 0.99e-100, 1e-300}) {
+    SCOPED_TRACE(pixelSize);
+    for (const Area* area : {&rectangle, &trace}) {
+      EXPECT_FALSE(Measure(QEF_CalDenMeasureResults, HalfBright(), *area, pixelSize, &density));
+      EXPECT_TRUE(log.Refused("pixelSize"));
+      EXPECT_FALSE(Measure(QEF_CalVelMeasureResults, HalfBright(), *area, pixelSize, &velocity));
+      EXPECT_TRUE(log.Refused("pixelSize"));
+    }
+    EXPECT_EQ(std::memcmp(&density, &untouchedDensity, sizeof density), 0);
+    EXPECT_EQ(std::memcmp(&velocity, &untouchedVelocity, sizeof velocity), 0);
+    EXPECT_THAT(Shell(trace, 30, pixelSize), IsEmpty());
+    EXPECT_TRUE(log.Refused("pixelSize"));
+  }
+
+  for (const double pixelSize : {1e-100, 1e100}) {
+    SCOPED_TRACE(pixelSize);
+    ASSERT_TRUE(Measure(QEF_CalDenMeasureResults, HalfBright(), trace, pixelSize, &density));
+    for (int group = 0; group < 3; ++group) {
+      EXPECT_DOUBLE_EQ(density.groups[group].area,
+                       measured.groups[group].area * pixelSize * pixelSize);
+    }
+  }
+  EXPECT_THAT(log.TakeReports(), IsEmpty());
 }
 
 TEST_F(MeasuredArea, PerfusionSumsTheSelectedValuesOverAnEllipse) {

@@ -204,7 +204,7 @@ TEST(VesselLine, RefusesAPixelSizeThatGivesNoLength) {
   DrawVessel(image, CentreLine([](double t) { return cv::Point2d(30, 19 * t); }), 8);
   LogCapture log;
   for (const double pixelSize :
-       {double{NAN}, double{INFINITY}, -double{INFINITY}, 0.0, -0.0, -0.01}) {
+       {double{NAN}, double{INFINITY}, -double{INFINITY}, 0.0, -0.0, -0.01, 1e300, 1e-300}) {
     SCOPED_TRACE(pixelSize);
     const Crossing refused(image, {{0, 10}, {59, 10}}, 60, pixelSize);
     EXPECT_THAT(refused.peaks, IsEmpty());

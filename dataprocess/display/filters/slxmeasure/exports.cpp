@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -36,12 +35,13 @@ Points HostPoints(const double* coordinates, int count) {
   return points;
 }
 
-// A length for each pixel: positive and finite.
+// The side of a pixel. Within these limits no area or length, nor its square, overflows or rounds
+// to 0, even over the largest image.
+constexpr double kSmallestPixelSize = 1e-100;
+constexpr double kLargestPixelSize = 1e100;
+
 double PixelSize(double pixelSize) {
-  if (!(pixelSize > 0 && std::isfinite(pixelSize))) {
-    Refuse("pixelSize is ", pixelSize, "; it must be finite and above 0");
-  }
-  return pixelSize;
+  return InRange("pixelSize", pixelSize, kSmallestPixelSize, kLargestPixelSize);
 }
 
 // An array for QEF_ReleaseSLXCurvaturePoints.
@@ -95,7 +95,7 @@ bool QEF_CalDenMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w
                               const SLXMeasureArea* area, double pixelSize,
                               DenMeasureResults* results) {
   return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
-    CalDenMeasureResults(workspace, pixelSize, *NotNull("results", results));
+    CalDenMeasureResults(workspace, PixelSize(pixelSize), *NotNull("results", results));
     return true;
   });
 }
@@ -104,7 +104,7 @@ bool QEF_CalVelMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w
                               const SLXMeasureArea* area, double pixelSize,
                               VelMeasureResults* results) {
   return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
-    CalVelMeasureResults(workspace, pixelSize, *NotNull("results", results));
+    CalVelMeasureResults(workspace, PixelSize(pixelSize), *NotNull("results", results));
     return true;
   });
 }
@@ -154,7 +154,7 @@ const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, int32_t h,
     const cv::Size size(w, InRange("h", h, 1, std::numeric_limits<int>::max() / w));
     return Object(obj).GetShellOuterPoints(
         size, HostPoints(points, count),
-        AtLeast(kRatio, Finite(kRatio, shellThickness / pixelSize), 0),
+        AtLeast(kRatio, Finite(kRatio, shellThickness / PixelSize(pixelSize)), 0),
         *NotNull("outCount", outCount));
   });
 }

@@ -4,6 +4,10 @@
  * with the top-left pixel at (0, 0). A "vessel" pixel is one above the Otsu level of the whole
  * image, a level that takes no notice of grey 255.
  *
+ * A `pixelSize` is the side of a pixel, in a unit of length of the host's choice. It must lie in
+ * 1e-100 .. 1e100, where areas and lengths, and their squares, neither overflow nor round to 0 on
+ * any image; another (NaN, 0 or a negative one among them) is refused, and the call writes nothing.
+ *
  * The object holds the last shell and the last perfusion map, and may be null where neither is
  * used. Calls that share no object may run on different threads. An ellipse area, the shell and
  * the mean curvature hand parts of their work to OpenCV's pool of threads (see qef_filters.h). */
@@ -184,7 +188,7 @@ QEF_ASSERT_SIZE(VessProfilePoint, 16);
  *
  * Returns `peakCount` pairs (sample index, width) for QEF_ReleaseSLXCurvaturePoints, or null
  * without a peak. A null or empty image, or another number of points, gives null and writes
- * nothing; so does a `pixelSize` that is not finite and above 0, which is reported. */
+ * nothing; so does a refused `pixelSize`. */
 QEF_API double* QEF_CalVessMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w,
                                           int32_t h, const double* points, int32_t count,
                                           double pixelSize, VessMeasureResult* result,
