@@ -22,6 +22,16 @@ std::vector<float> HalfGaussian(float sigma, int kernelSize) {
   return taps;
 }
 
+// Past the far end of a line of `length`, every tap meets the replicated edge pixel, wherever it
+// starts: such taps are summed into one that meets it at distance `length`, so that a kernel wider
+// than the image costs no more than one as wide as it.
+std::vector<float> Folded(const std::vector<float>& taps, std::ptrdiff_t length) {
+  if (std::ssize(taps) <= length + 1) return taps;
+  std::vector<float> folded(taps.begin(), taps.begin() + length + 1);
+  folded[length] = std::accumulate(taps.begin() + length + 1, taps.end(), taps[length]);
+  return folded;
+}
+
 // `lineAt` gives the line at a signed distance from the centre.
 template <typename LineAt>
 void BlurLine(const std::vector<float>& taps, LineAt lineAt, float* out, int count) {
@@ -43,7 +53,9 @@ void gaussianFilter_ipp(void* src, void* dst, int kind, CSize size, int width, f
   if (kind != kFloatPixels) throw std::invalid_argument("the Gaussian filter takes floats only");
   if (size.width < 1 || size.height < 1) return;
   const std::vector<float> taps = HalfGaussian(sigma, kernelSize);
-  const std::ptrdiff_t radius = std::ssize(taps) - 1;
+  const std::vector<float> rowTaps = Folded(taps, size.width);
+  const std::vector<float> columnTaps = Folded(taps, size.height);
+  const std::ptrdiff_t radius = std::ssize(rowTaps) - 1;
   const std::ptrdiff_t cols = size.width;
 
   std::vector<float> padded(cols + 2 * radius);
@@ -53,13 +65,13 @@ void gaussianFilter_ipp(void* src, void* dst, int kind, CSize size, int width, f
     std::fill_n(padded.begin(), radius, row[0]);
     std::fill_n(std::copy_n(row, cols, padded.begin() + radius), radius, row[cols - 1]);
     const auto shifted = [&](std::ptrdiff_t i) { return &padded[radius + i]; };
-    BlurLine(taps, shifted, &across[y * cols], size.width);
+    BlurLine(rowTaps, shifted, &across[y * cols], size.width);
   }
   for (std::ptrdiff_t y = 0; y < size.height; ++y) {
     const auto neighbour = [&](std::ptrdiff_t i) {
       return &across[std::clamp<std::ptrdiff_t>(y + i, 0, size.height - 1) * cols];
     };
-    BlurLine(taps, neighbour, static_cast<float*>(dst) + y * width, size.width);
+    BlurLine(columnTaps, neighbour, static_cast<float*>(dst) + y * width, size.width);
   }
 }
 

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -53,13 +55,18 @@ TEST(FexDiffusion, StaysWithinTheInputsRangeAndMeasuresAStrongEdgeAs60) {
   EXPECT_NEAR(slope(8, 1), 0, 0.01);
 }
 
+// Kernels wider than the image fold their outer taps onto its edge pixels.
 TEST(FexFilters, GaussianMatchesOpenCvAndContrastSpreadsAroundTheMean) {
   for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 9), cv::Size(37, 20)}) {
-    cv::Mat1f image = RandomFrame(size, 3);
-    cv::Mat1f expected;
-    cv::GaussianBlur(image, expected, {11, 11}, 2, 2, cv::BORDER_REPLICATE);
-    fex::gaussianFilter_ipp(image[0], image[0], 4, {size.width, size.height}, size.width, 2, 11);
-    EXPECT_TRUE(Matches(image, expected, 1e-3));
+    for (const auto& [kernelSize, sigma] : {std::pair(11, 2.0f), {201, 40.0f}}) {
+      cv::Mat1f image = RandomFrame(size, 3);
+      cv::Mat1f expected;
+      cv::GaussianBlur(image, expected, {kernelSize, kernelSize}, sigma, sigma,
+                       cv::BORDER_REPLICATE);
+      fex::gaussianFilter_ipp(image[0], image[0], 4, {size.width, size.height}, size.width, sigma,
+                              kernelSize);
+      EXPECT_TRUE(Matches(image, expected, 1e-3)) << size << " " << kernelSize;
+    }
   }
   cv::Mat1f line({1, 4}, {10, 90, 110, 190});
   fex::enContrast(line[0], line[0], {4, 1}, 4, 50);
