@@ -378,6 +378,49 @@ TEST(SlxMaps, AValueThatIsNotFiniteIsNoFlowAtItsPixel) {
   }
 }
 
+// The speckle filter's passes and kernels multiply its work on every pixel. Presets that would
+// filter the hosts' map of 3000 x 2400 for seconds are refused before any work, naming the presets
+// that cost the most; on a map of 50 x 40 they take a moment and are admitted.
+TEST(SlxMaps, RefuseSpecklePresetsThatWouldFilterAMapTooLong) {
+  struct Case {
+    int map;
+    std::vector<std::pair<const char*, const char*>> entries;
+    const char* costliest;
+  };
+  const char* den = "SLXKSpeckelParamden";
+  const char* vel = "SLXKSpeckelParamvel";
+  host::SlxPlanes planes;
+  for (cv::Mat1d& plane : planes) plane = cv::Mat1d(800, 1000, 1.0);
+  LogCapture log;
+  for (const auto& [map, entries, costliest] :
+       {Case{QEF_SLX_MAP_DENSITY, {{"Iter", "7,6,10000,4"}}, "for Iter, sigma and rho"},
+        {QEF_SLX_MAP_SIGNED, {{"sigma", "1000,1000"}, {"rho", "1000,1000"}}, "for Iter, sigma"},
+        {QEF_SLX_MAP_VELOCITY, {{"forward", "10000"}}, "for forward and backward"},
+        {QEF_SLX_MAP_VELOCITY, {{"gradK1", "0,-10000"}, {"Smooth1", "0,1"}}, "for gradK1"},
+        {QEF_SLX_MAP_VELOCITY, {{"defactor", "1,0"}, {"dogSigma1", "1000"}}, "for dogSigma1"},
+        {QEF_SLX_MAP_VELOCITY, {{"radius", "6000"}}, "for radius"}}) {
+    SCOPED_TRACE(costliest);
+    SlxScanner scanner(planes, {64, 48});
+    scanner.base.divisor = 1;
+    scanner.base.variant = 1;
+    scanner.base.mode = 1;
+    for (const auto& [key, value] : entries) {
+      scanner.presets.Set(map == QEF_SLX_MAP_VELOCITY ? vel : den, key, value);
+    }
+    scanner.Send();
+    scanner.upper = scanner.lower = 7;
+    EXPECT_FALSE(scanner.Calculate(map));
+    EXPECT_THAT(log.TakeReports(),
+                testing::ElementsAre(testing::AllOf(testing::HasSubstr("a map of 3000 x 2400"),
+                                                    testing::HasSubstr(costliest),
+                                                    testing::HasSubstr("at most 1.8e+09"))));
+    EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+    scanner.param.scale = 0.05;
+    scanner.Send();
+    EXPECT_TRUE(scanner.Calculate(map));
+  }
+}
+
 TEST(SlxMaps, RefusePresetsThatCannotWork) {
   LogCapture log;
   for (const auto& [key, value] : {std::pair("SLXLevels", "1"),

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
 
+#include "common/checks.h"
 #include "phantoms/host.h"
 #include "phantoms/measures.h"
 #include "slx/specklefilter/slxspecklefilter.h"
@@ -119,6 +120,33 @@ TEST(SlxSpeckleFilter, DiffusesTheMiddleLevelsByTheLastSchedules) {
   EXPECT_TRUE(
       Matches(Filtered({{"Iter", "0,0,0,0"}, {"k_cfd", "0"}, {"backward", "0"}, {"amount", "0"}}),
               stretched, 1e-3));
+}
+
+// The pyramid's kernel has a sigma of 1 whatever its size, and its taps beyond 14 pixels are 0 as
+// floats: a kernel of 6001 gives the image of one of 29.
+TEST(SlxSpeckleFilter, AWiderPyramidKernelGivesTheSameImage) {
+  EXPECT_EQ(cv::norm(Filtered({{"Lapsigs", "1000"}}), Filtered({{"Lapsigs", "4.8"}}), cv::NORM_INF),
+            0);
+}
+
+// At the defaults, the hosts' map of 3000 x 2400 and the largest that a map call admits are
+// filtered within the bound; with many more smoothing passes, or far more diffusion, they are not.
+TEST(SlxSpeckleFilter, TheWorkBoundAdmitsTheDefaultsOnTheLargestMaps) {
+  const auto admits = [](host::Presets::Entries entries, cv::Size map) {
+    const host::Presets presets(kSection, entries);
+    try {
+      SLXSpeckleFilter(presets, "den").CheckWork(map);
+      return true;
+    } catch (const Refusal&) {
+      return false;
+    }
+  };
+  for (const cv::Size map : {cv::Size(3000, 2400), cv::Size(3162, 2529)}) {
+    EXPECT_TRUE(admits({}, map)) << map;
+    EXPECT_FALSE(admits({{"Iter", "7,6,50,4"}}, map)) << map;
+    EXPECT_FALSE(admits({{"forward", "100"}}, map)) << map;
+  }
+  EXPECT_TRUE(admits({{"Iter", "7,6,50,4"}, {"forward", "100"}}, {1000, 800}));
 }
 
 TEST(SlxSpeckleFilter, SchedulesRunFromTheFirstValueToTheLast) {

@@ -76,8 +76,12 @@ cv::Mat1d SLXImgProcess::WeightByDensity(const cv::Mat1d& speeds, const MapReque
   return weighted;
 }
 
-cv::Mat1d SLXImgProcess::Despeckle(const cv::Mat1d& blurred, SLXSpeckleFilter& filter) const {
+void SLXImgProcess::PrepareDespeckle(SLXSpeckleFilter& filter, cv::Size map) const {
   filter.LoadLevelParams(static_cast<float>(m_param.alpha));
+  filter.CheckWork(map);
+}
+
+cv::Mat1d SLXImgProcess::Despeckle(const cv::Mat1d& blurred, SLXSpeckleFilter& filter) const {
   cv::Mat1d filtered = filter.Filter(blurred);
   RestoreBackground(filtered, blurred);
   return filtered;
@@ -133,6 +137,7 @@ cv::Mat1d SLXImgProcessDorbelVer2::PositiveFlow(cv::Mat1d flow) const {
 // ---- SLXImgProcessVer3
 
 GreyMap SLXImgProcessVer3::ProcessDensity(const MapRequest& request) {
+  PrepareMode(m_denFilter, request);
   const DensityRanges ranges = MeasureDensity(request.planes);
   const auto greyOf = [&](double density) {
     if (ranges.plane.IsFlat()) return 0.0;
@@ -143,6 +148,7 @@ GreyMap SLXImgProcessVer3::ProcessDensity(const MapRequest& request) {
 }
 
 GreyMap SLXImgProcessVer3::ProcessSignedMap(const MapRequest& request) {
+  PrepareMode(m_denFilter, request);
   const cv::Mat1d speeds = request.planes.Speed();
   const DensityRanges ranges = MeasureDensity(request.planes);
   // Negated: hosts' tables for this variant expect positive flow below 128.
@@ -158,6 +164,7 @@ GreyMap SLXImgProcessVer3::ProcessSignedMap(const MapRequest& request) {
 }
 
 GreyMap SLXImgProcessVer3::ProcessVelocity(const MapRequest& request) {
+  PrepareMode(m_velFilter, request);
   const cv::Mat1d speedPlane = request.planes.Speed();
   const double topSpeed = TopSpeed(speedPlane);
   cv::Mat1d speeds = request.Upsampled(speedPlane);
@@ -175,6 +182,10 @@ GreyMap SLXImgProcessVer3::ProcessVelocity(const MapRequest& request) {
   }
   Floor(request.planes.HostSpeed(), 0);
   return VelocityMap(speeds, topSpeed);
+}
+
+void SLXImgProcessVer3::PrepareMode(SLXSpeckleFilter& filter, const MapRequest& request) const {
+  if (m_mode == kSpeckleMode) PrepareDespeckle(filter, request.size);
 }
 
 cv::Mat1d SLXImgProcessVer3::CleanDensity(const MapRequest& request, double exponent) {

@@ -55,7 +55,10 @@ class SLXImgProcess {
   cv::Mat1d WeightByVesselness(const cv::Mat1d& image) const;
   // The speeds blurred, attenuated where the density is not tube-like, and stretched back.
   cv::Mat1d WeightByDensity(const cv::Mat1d& speeds, const MapRequest& request) const;
-  // The result is on a scale of 0 .. 255, and its background stays 0.
+  // Loads the filter's schedules, and refuses presets that would filter a map of `map`'s size for
+  // too long, before any work.
+  void PrepareDespeckle(SLXSpeckleFilter& filter, cv::Size map) const;
+  // After PrepareDespeckle. The result is on a scale of 0 .. 255, and its background stays 0.
   cv::Mat1d Despeckle(const cv::Mat1d& blurred, SLXSpeckleFilter& filter) const;
   GreyMap VelocityMap(cv::Mat1d speeds, double topSpeed) const;
 
@@ -91,6 +94,7 @@ class SLXImgProcessVer3 final : public SLXImgProcess {
   static constexpr int kVesselnessMode = 0;
   static constexpr int kSpeckleMode = 1;
 
+  void PrepareMode(SLXSpeckleFilter& filter, const MapRequest& request) const;
   cv::Mat1d CleanDensity(const MapRequest& request, double exponent);
 
   int m_mode;

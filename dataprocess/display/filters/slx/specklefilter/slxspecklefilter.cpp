@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/saturate.h"
+#include "slx/specklefilter/filterwork.h"
 #include "slx/specklefilter/leveloperations.h"
 #include "slx/specklefilter/pyramid.h"
 
@@ -11,9 +12,14 @@ namespace {
 
 constexpr float kFirstDiffusionParam = 0.2f;
 
-// The preset sets the size alone: the sigma is always one pixel.
+// The preset sets the size alone: the sigma is always one pixel. The blurs take the taps as floats,
+// in which those beyond 14 pixels are 0, so they are left out: the images are the same, in a time
+// that does not grow with the size.
 cv::Mat1d PyramidKernel(float Lapsigs) {
-  return cv::getGaussianKernel(RoundTo<int>(Lapsigs * 6) | 1, 1.0, CV_64F);
+  const cv::Mat1d kernel = cv::getGaussianKernel(RoundTo<int>(Lapsigs * 6) | 1, 1.0, CV_64F);
+  int zeros = 0;
+  while (static_cast<float>(kernel(zeros)) == 0) ++zeros;
+  return kernel.rowRange(zeros, kernel.rows - zeros).clone();
 }
 
 }  // namespace
@@ -29,8 +35,13 @@ void SLXSpeckleFilter::LoadLevelParams(float diffusionParam) {
   m_schedules = ReadDiffusionSchedules(m_source, m_section, m_presets.levels, diffusionParam);
 }
 
-cv::Mat1d SLXSpeckleFilter::Filter(const cv::Mat1d& map) {
+void SLXSpeckleFilter::CheckWork(cv::Size map) const {
   CheckFilterable(m_presets);
+  CheckFilterWork(m_section, m_presets, m_schedules, map);
+}
+
+cv::Mat1d SLXSpeckleFilter::Filter(const cv::Mat1d& map) {
+  CheckWork(map.size());
   const cv::Mat1d kernel = PyramidKernel(m_presets.Lapsigs);
   const Pyramid pyramid = BuildPyramid(map, m_presets.levels, kernel);
 

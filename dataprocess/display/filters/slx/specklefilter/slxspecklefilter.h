@@ -19,6 +19,10 @@ class SLXSpeckleFilter {
   // Reads the diffusion's keys again; the other presets are those of the construction.
   void LoadLevelParams(float diffusionParam);
 
+  // Refuses the presets with which filtering a map of this size would not end, would leave no
+  // image, or would take more than about 2 s on one core.
+  void CheckWork(cv::Size map) const;
+
   // The result is on a scale of 0 .. 255, whatever the map's.
   cv::Mat1d Filter(const cv::Mat1d& map);
 
