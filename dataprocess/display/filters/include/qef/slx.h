@@ -210,19 +210,18 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * the other maps one, and a call may do at most 2e9 pixel-taps in all, under a second on one core.
  * A plane of 1000 x 800 needs 6e7 a pass at the default scales.
  *
- * Mode 1 of the other variant filters these maps' speckle, and refuses before any work presets
- * that would filter a map for more than about 2 s on one core: at most 1.8e9 pixel-steps, of about
- * a nanosecond each. Every level of the filter's pyramid (the map, then halves rounded up,
+ * Mode 1 of the other variant filters these maps' speckle, and refuses before any work presets that
+ * would filter a map for more than about 2 s on one core: at most 1.8e9 pixel-steps, of about a
+ * nanosecond each. Every level of the filter's pyramid (the map, then halves rounded up,
  * `SLXLevels` in all, each counted as at least 512 pixels) costs a pixel 90 steps, plus one for
  * each pass of `forward` and of sharpening. Each level but the first and the last adds, for one
  * probe and each iteration that `Iter` gives the next coarser level, 8 + 0.7 x (the taps of the
- * `sigma` blur + 3 x those of
- * the `rho` blur), where a blur of s pixels has min(ceil(3 s), that side's pixels) + 1 taps along
- * each side of the level. The map itself adds 3.5 for each subtraction of `gradK1` plus one for
- * each of its `Smooth1` passes, and 0.7 a tap of the two `dogSigma1` blurs when the finest detail
- * is replaced and of the unsharp mask's `radius` blur. The defaults plan 1.5e9 on a map of
- * 3000 x 2400 and 1.6e9 on one of 8,000,000. The report names the presets that cost the most;
- * presets refused for one map may serve a smaller one. */
+ * `sigma` blur + 3 x those of the `rho` blur), where a blur of s pixels has min(ceil(3 s), that
+ * side's pixels) + 1 taps along each side of the level. The map itself adds 3.5 for each
+ * subtraction of `gradK1` plus one for each of its `Smooth1` passes, and 0.7 a tap of the two
+ * `dogSigma1` blurs when the finest detail is replaced and of the unsharp mask's `radius` blur. The
+ * defaults plan 1.5e9 on a map of 3000 x 2400 and 1.6e9 on one of 8,000,000. The report names the
+ * presets that cost the most; presets refused for one map may serve a smaller one. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or
