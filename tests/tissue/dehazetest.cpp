@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
+#include "phantoms/bmode.h"
 #include "phantoms/host.h"
 #include "qef_filters.h"
 #include "tests/support/images.h"
@@ -211,6 +214,63 @@ TEST(Dehaze, RefusesBadInputAndStaysUsable) {
   }
   EXPECT_TRUE(Matches(dst, Uniform(77)));
   EXPECT_TRUE(Matches(dehaze(src), SlowDehaze(src, {})));
+}
+
+// Every real preset, a limit of either end among them. A level that reads one which is not finite
+// writes nothing, and the level loaded before stays in force.
+TEST(Dehaze, RefusesARealPresetThatIsNotFiniteWhereItIsRead) {
+  LogCapture log;
+  const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;
+  const host::Presets::Entries denoised{{"wiener_ker", "3,3"}};
+  const struct {
+    const char* key;
+    const char* culprit;
+    std::string value;
+  } cases[] = {{"retinex_sigma", "retinex_sigma", "*"},
+               {"retinex_r_weight", "retinex_r_weight", "*"},
+               {"retinex_l_weight", "retinex_l_weight", "*"},
+               {"wiener_noise", "wiener_noise", "*"},
+               {"reflectlimit", "reflectlimit[0]", "*,1.4"},
+               {"reflectlimit", "reflectlimit[1]", "-0.8,*"}};
+  for (const auto& [key, culprit, pattern] : cases) {
+    for (const std::string value : {"nan", "inf", "-inf"}) {
+      std::string text = pattern;
+      text.replace(text.find('*'), 1, value);
+      const std::string refusal = std::string(culprit) + " is " + value;
+      host::Presets presets(kGeneral, denoised);
+      presets.Set("deHazeFilter:level_1", key, text);
+      const Dehazer dehaze(presets);
+      const cv::Mat1b before = dehaze(src, 2);
+      EXPECT_THAT(log.TakeReports(), IsEmpty());
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_TRUE(Matches(dehaze(src, 1), cv::Mat1b(src.size(), 77))) << refusal;
+        EXPECT_TRUE(log.Refused(refusal));
+      }
+      EXPECT_TRUE(Matches(dehaze(src, 2), before)) << refusal;
+      EXPECT_THAT(log.TakeReports(), IsEmpty());
+    }
+  }
+  // The level's value is the one that counts.
+  host::Presets overridden(kGeneral, {{"retinex_r_weight", "nan"}});
+  overridden.Set("deHazeFilter:level_1", "retinex_r_weight", "0.6");
+  EXPECT_TRUE(Matches(Dehazer(overridden)(src), Dehazer(host::Presets())(src)));
+  EXPECT_THAT(log.TakeReports(), IsEmpty());
+}
+
+// A double beyond float's range acts as the largest float of its sign.
+TEST(Dehaze, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
+  const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;
+  const host::Presets::Entries denoised{{"wiener_ker", "3,3"}};
+  for (const char* key : {"retinex_sigma", "retinex_r_weight", "retinex_l_weight", "wiener_noise"}) {
+    for (const auto& [beyond, largest] : {std::pair{"1e300", "3.4028234663852886e38"},
+                                          std::pair{"-1e300", "-3.4028234663852886e38"}}) {
+      host::Presets huge(kGeneral, denoised);
+      host::Presets widest(kGeneral, denoised);
+      huge.Set("deHazeFilter:level_1", key, beyond);
+      widest.Set("deHazeFilter:level_1", key, largest);
+      EXPECT_TRUE(Matches(Dehazer(huge)(src), Dehazer(widest)(src))) << key << " " << beyond;
+    }
+  }
 }
 
 }  // namespace

@@ -69,6 +69,16 @@ T Finite(std::string_view name, T value) {
   return value;
 }
 
+// Refuses the first entry that is not finite, naming it as in "key[2]".
+template <typename T>
+void FiniteEntries(std::string_view name, std::span<const T> entries) {
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    if (!std::isfinite(entries[index])) {
+      Refuse(name, "[", index, "] is ", entries[index], "; it must be finite");
+    }
+  }
+}
+
 // The host's array of `count` elements. An empty one may be null.
 template <typename T>
 std::span<T> Array(std::string_view name, T* elements, std::int64_t count) {

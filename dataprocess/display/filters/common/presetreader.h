@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/checks.h"
+#include "common/saturate.h"
 #include "tovrand/tovrand.h"
 
 namespace qef {
@@ -27,6 +28,12 @@ class PresetReader {
   // Value passes them on, for the families that give them a meaning.
   double FiniteValue(const std::string& key, double builtIn) const {
     return Finite(key, Value(key, builtIn));
+  }
+
+  // For a real number that is kept as float and must be finite; one beyond float's range becomes
+  // the largest float of its sign.
+  float FiniteFloat(const std::string& key, double builtIn) const {
+    return SaturateToFloat(FiniteValue(key, builtIn));
   }
 
   // For int, float and double.

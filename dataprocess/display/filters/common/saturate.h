@@ -1,7 +1,8 @@
-// Conversions from floating point that are defined for every value. All of them turn NaN into 0,
-// and those to 8 bits vectorise.
+// Conversions from floating point that are defined for every value. Those to integers turn NaN
+// into 0, and those to 8 bits vectorise.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -22,6 +23,14 @@ constexpr Integer TruncateTo(Real value) {
 template <std::integral Integer, std::floating_point Real>
 Integer RoundTo(Real value) {
   return TruncateTo<Integer>(std::round(value));
+}
+
+// A finite value beyond the range of float, for which a bare cast is undefined, becomes the
+// largest float of its sign; NaN and the infinities stay as they are, and every other value
+// converts as the cast does.
+inline float SaturateToFloat(double value) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  return static_cast<float>(std::isfinite(value) ? std::clamp(value, -kLargest, kLargest) : value);
 }
 
 template <std::floating_point Real>

@@ -344,7 +344,13 @@ QEF_API QEF_deHazeFilter* QEF_deHazeFilter_Create(Tovrand* source);
 /* Filters one packed 8-bit frame of `width` x `height` pixels from `src` into `dst`, which may be
  * the same buffer. The presets are read whenever `level` differs from the last call's; a level
  * whose "deHazeMode" is not 1 copies the frame. No frame depends on an earlier one. A null handle
- * or an empty frame writes nothing. */
+ * or an empty frame writes nothing.
+ *
+ * Every preset but "deHazeMode", "retinex_ker" and "wiener_ker" is a real number, and one that is
+ * NaN or infinite is refused where it is read, whether the level uses it or not: the call then
+ * writes nothing, with one report naming the key (a limit as "reflectlimit[0]" or "[1]"). The
+ * level loaded before stays in force, so each call at the new level is refused until its presets
+ * are mended, and a call at the level before filters as it did. */
 QEF_API void QEF_deHazeFilter_filter(QEF_deHazeFilter* handle, const uint8_t* src, uint8_t* dst,
                                      int32_t width, int32_t height, int32_t level);
 

@@ -1,10 +1,15 @@
 #include "tissue/dehaze/dehazefilter.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/checks.h"
 #include "common/presetreader.h"
+#include "common/saturate.h"
 #include "kcl/log.h"
 
 namespace qef {
@@ -19,6 +24,13 @@ template <typename T>
 void TakePair(const std::vector<T>& list, T& first, T& second) {
   if (!list.empty()) first = list[0];
   if (list.size() > 1) second = list[1];
+}
+
+// The same for a pair of reals, each of which must be finite.
+void TakeFinitePair(const std::vector<float>& list, std::string_view key, float& first,
+                    float& second) {
+  FiniteEntries(key, std::span(list).first(std::min<std::size_t>(list.size(), 2)));
+  TakePair(list, first, second);
 }
 
 void CheckWindows(const DehazeParams& params) {
@@ -61,20 +73,22 @@ void deHazeFilterImpl::filter(const cv::Mat1b& src, cv::Mat1b dst, int level) {
   }
 }
 
-// The limits and the Wiener mask have no default: a level without them keeps the last level's.
+// The limits and the Wiener mask have no default: a level without them keeps the last level's. A
+// real that is not finite is refused, and the level loaded before stays in force.
 DehazeParams deHazeFilterImpl::loadParam(int level) const {
   const PresetReader presets(m_presets, "deHazeFilter",
                              "deHazeFilter:level_" + std::to_string(level));
   DehazeParams params = m_params;
   params.deHazeMode = presets.Value("deHazeMode", 1);
-  params.retinex_sigma = static_cast<float>(presets.Value("retinex_sigma", 10.0));
+  params.retinex_sigma = presets.FiniteFloat("retinex_sigma", 10.0);
   TakePair(presets.List<int>("retinex_ker", {2, 2, 2}), params.retinexKernel.width,
            params.retinexKernel.height);
-  TakePair(presets.List<float>("reflectlimit"), params.reflectanceLimits.lower,
-           params.reflectanceLimits.upper);
-  params.retinex_r_weight = static_cast<float>(presets.Value("retinex_r_weight", 0.6));
-  params.retinex_l_weight = static_cast<float>(presets.Value("retinex_l_weight", 1.1));
-  params.wiener_noise = static_cast<float>(presets.WholeThenReal("wiener_noise", 0));
+  TakeFinitePair(presets.List<float>("reflectlimit"), "reflectlimit",
+                 params.reflectanceLimits.lower, params.reflectanceLimits.upper);
+  params.retinex_r_weight = presets.FiniteFloat("retinex_r_weight", 0.6);
+  params.retinex_l_weight = presets.FiniteFloat("retinex_l_weight", 1.1);
+  params.wiener_noise =
+      SaturateToFloat(Finite("wiener_noise", presets.WholeThenReal("wiener_noise", 0)));
   TakePair(presets.List<int>("wiener_ker"), params.wienerMask.width, params.wienerMask.height);
   return params;
 }
