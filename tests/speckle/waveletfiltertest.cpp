@@ -199,7 +199,8 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
   LogCapture log;
   const std::pair<const char*, const char*> cases[] = {
       {"ZaoShengShuiPin1", "9,9"}, {"PinHuaQuanZhong1", "1"}, {"WtDieDaiCiShu", "1,1,1,2000000000"},
-      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"GrayCutOffValue", "255"}};
+      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"GrayCutOffValue", "255"},
+      {"PinHuaQuanZhong1", "0.9,0.9,inf,0.9,0.9"},              {"EdgeYuzhi", "nan"}};
   for (const auto& [key, value] : cases) {
     presets.Set(std::string("KSpeckleFilter:") + key, key, value);
     EXPECT_FALSE(run(key));
@@ -246,6 +247,57 @@ TEST(WaveletFilter, RefusesOnlyTheBlursOfASigmaThatIsNotFinite) {
   }
 }
 
+// A real that every frame may use is refused when the preset is loaded; one that only whole frames
+// use, by a whole frame, as the sigmas are. NaN turns a gradient suppression off.
+TEST(WaveletFilter, RefusesARealPresetThatIsNotFinite) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* culprit;
+    bool wholeFramesOnly;
+  };
+  const Case cases[] = {
+      {"BandRemove", "QuZaoZuiDaQuanZhong", "nan", "QuZaoZuiDaQuanZhong is nan", false},
+      {"BandRemove", "ShenDuQuanZhong", "1,inf,1", "ShenDuQuanZhong[1] is inf", false},
+      {"BandRemove", "QuZaoQuanZhong2", "1,1,1,1,-inf", "QuZaoQuanZhong2[4] is -inf", false},
+      {kWaveletSection, "BianYuanTiQuYuZhi", "inf", "BianYuanTiQuYuZhi is inf", false},
+      {kWaveletSection, "ZaoShengShuiPin1", "32,nan,0,0,0", "ZaoShengShuiPin1[1] is nan", false},
+      {kWaveletSection, "PinHuaQuanZhong1", "inf,1,1,1,1", "PinHuaQuanZhong1[0] is inf", false},
+      {kWaveletSection, "QuZaoShuiPinScale", "-inf", "QuZaoShuiPinScale is -inf", false},
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,inf", "EdgeEnhanceXiShu[1] is inf", false},
+      {kWaveletSection, "BianYuanZqXiShu", "0,0,0,nan", "BianYuanZqXiShu[3] is nan", false},
+      {kWaveletSection, "EdgeYuzhi", "inf", "EdgeYuzhi is inf", false},
+      {kWaveletSection, "EdgeQuanZhong", "nan", "EdgeQuanZhong is nan", false},
+      {kWaveletSection, "NoiseAmp", "nan", "NoiseAmp is nan", true},
+      {kWaveletSection, "NoiseDogWeight", "-inf", "NoiseDogWeight is -inf", true},
+      {kWaveletSection, "EdgeWltK", "0,inf,0,0", "EdgeWltK[1] is inf", true},
+      {kWaveletSection, "EdgeWltGradK", "nan", "EdgeWltGradK is nan", true},
+      {kWaveletSection, "EDGE_K", "-inf", "EDGE_K is -inf", true},
+      {kWaveletSection, "EDGE_GradK", "nan", "EDGE_GradK is nan", true},
+      {kWaveletSection, "InvDiffuPowerOfGrad", "inf", "InvDiffuPowerOfGrad is inf", true},
+      {kWaveletSection, "InvDiffuEnhance", "inf", "InvDiffuEnhance is inf", true}};
+  const cv::Mat1b src = RandomFrame({40, 20}, 5);
+  LogCapture log;
+  for (const auto& [section, key, value, culprit, wholeFramesOnly] : cases) {
+    const host::Presets presets(section, {{key, value}});
+    const auto filter =
+        host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
+    for (const int threads : {2, 1}) {
+      const cv::Mat1b dst(src.size(), 7);
+      const bool done = QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 40, 40,
+                                                          40, 20, threads, 8, 1, kWaveletPreset, 0);
+      const bool refused = threads == 1 || !wholeFramesOnly;
+      EXPECT_EQ(done, !refused) << culprit << " on " << threads;
+      if (refused) {
+        EXPECT_TRUE(log.Refused(culprit)) << threads;
+        EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7))) << culprit;
+      }
+    }
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+  }
+}
+
 // Sigmas far wider than a frame of 1024 columns whose corners are 100 and whose mean is 120: each
 // blur is all but the mean of the corners, so the smoothing flattens the frame to 100 and the
 // detail added back is the frame less 100, clipped to the 3 greys of the detail limit.
@@ -263,6 +315,30 @@ TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
     const host::Presets presets(kWaveletSection,
                                 {{"SmoothGauss", smoothing}, {"NoiseGauss", detail}});
     EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected, 1)) << smoothing;
+  }
+}
+
+// Every real key that is kept as float, with the detail made and the edge branch on: a double
+// beyond float's range filters as the largest float of its sign.
+TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
+  const std::pair<const char*, const char*> sections[] = {
+      {"QuZaoZuiDaQuanZhong", "BandRemove"},     {"BianYuanTiQuYuZhi", kWaveletSection},
+      {"QuZaoShuiPinScale", kWaveletSection},    {"EdgeYuzhi", kWaveletSection},
+      {"EdgeQuanZhong", kWaveletSection},        {"NoiseAmp", kWaveletSection},
+      {"NoiseDogWeight", kWaveletSection},       {"EDGE_K", kWaveletSection},
+      {"EDGE_GradK", kWaveletSection},           {"EdgeWltGradK", kWaveletSection},
+      {"InvDiffuPowerOfGrad", kWaveletSection},  {"InvDiffuEnhance", kWaveletSection}};
+  const cv::Mat1b src = RandomFrame({64, 32}, 9);
+  for (const auto& [key, section] : sections) {
+    const auto filtered = [&src, key = key, section = section](const char* value) {
+      host::Presets presets = host::SmoothingPresets();
+      presets.Set(kWaveletSection, {{"NoiseGauss", "2"}, {"EdgeWltK", "0.5,0.5,0.5,0.5"}});
+      return WaveletDespeckled(presets.Set(section, key, value), src);
+    };
+    for (const auto& [beyond, largest] : {std::pair{"1e300", "3.4028234663852886e38"},
+                                          std::pair{"-1e300", "-3.4028234663852886e38"}}) {
+      EXPECT_TRUE(Matches(filtered(beyond), filtered(largest))) << key << " " << beyond;
+    }
   }
 }
 

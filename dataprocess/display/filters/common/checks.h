@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <locale>
 #include <span>
 #include <sstream>
@@ -70,9 +71,9 @@ T Finite(std::string_view name, T value) {
 }
 
 // Refuses the first entry that is not finite, naming it as in "key[2]".
-template <typename T>
-void FiniteEntries(std::string_view name, std::span<const T> entries) {
-  for (std::size_t index = 0; index < entries.size(); ++index) {
+template <typename Entries>
+void FiniteEntries(std::string_view name, const Entries& entries) {
+  for (std::size_t index = 0; index < std::size(entries); ++index) {
     if (!std::isfinite(entries[index])) {
       Refuse(name, "[", index, "] is ", entries[index], "; it must be finite");
     }

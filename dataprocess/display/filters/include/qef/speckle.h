@@ -34,14 +34,16 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
- * effect. A width of 0 then returns false too, and so does a pre-smoothing sigma ("SmoothGauss",
- * "NoiseGauss") that is NaN or infinite, after a report; a negative one smooths nothing. Every
- * finite sigma, up to the largest double, blurs in bounded time and memory. With W x H the frame
- * rounded up to multiples of 32, a kernel of (int)(6 sigma) taps, made odd, that is longer than
- * twice the shorter side folds the taps beyond each edge onto the edge pixel: each blur then costs
- * W + H multiply-adds a pixel and memory for a few rows, whatever the sigma (a frame of 1024 x 512
- * with both blurs takes about 0.2 s on one core), and a sigma far wider than the frame blurs it to
- * the mean of its four corner pixels. Strips cover `srcPitch` columns, not `width`: both
+ * effect. A width of 0 then returns false too, and so does a real preset of these steps (marked *
+ * in docs/presets.md) that is NaN or infinite, after a report naming it; but a NaN strength of
+ * gradient suppression ("EDGE_K", an entry of "EdgeWltK") turns that suppression off, and a
+ * negative pre-smoothing sigma ("SmoothGauss", "NoiseGauss") smooths nothing. Every finite sigma,
+ * up to the largest double, blurs in bounded time and memory. With W x H the frame rounded up to
+ * multiples of 32, a kernel of (int)(6 sigma) taps, made odd, that is longer than twice the shorter
+ * side folds the taps beyond each edge onto the edge pixel: each blur then costs W + H
+ * multiply-adds a pixel and memory for a few rows, whatever the sigma (a frame of 1024 x 512 with
+ * both blurs takes about 0.2 s on one core), and a sigma far wider than the frame blurs it to the
+ * mean of its four corner pixels. Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four
@@ -49,8 +51,11 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  *
  * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
  * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list, -1 as much as one past
- * its end, is logged and takes its last entry. Otherwise both are ignored. Only the grey-scale
- * stretch depends on earlier frames: it keeps its black level while the scene is steady. */
+ * its end, is logged and takes its last entry. Otherwise both are ignored. Every other real preset
+ * that is NaN or infinite refuses the preset, with any number of threads: the call returns false
+ * after a report naming the key (an entry as in "ZaoShengShuiPin1[1]"), and the preset loaded
+ * before stays in force. Only the grey-scale stretch depends on earlier frames: it keeps its black
+ * level while the scene is steady. */
 QEF_API bool QEF_KSpeckle1Thread_doFilterFrame(QEF_KSpeckle1Thread* handle, const uint8_t* src,
                                                uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
                                                int32_t width, int32_t height, int32_t nThreads,

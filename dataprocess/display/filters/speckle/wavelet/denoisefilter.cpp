@@ -1,8 +1,11 @@
 #include "speckle/wavelet/denoisefilter.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/checks.h"
@@ -36,11 +39,28 @@ std::int64_t Padded(std::int64_t length) {
   return (length + kMultiple - 1) / kMultiple * kMultiple;
 }
 
-// Only a whole frame blurs, so only it refuses a sigma that is not a finite number. Every finite
-// one blurs in bounded time.
-void CheckBlurs(const PresmoothingRules& rules) {
-  Finite("SmoothGauss", rules.SmoothGauss);
-  Finite("NoiseGauss", rules.NoiseGauss);
+// A suppression strength of NaN turns that suppression off; an infinite one is refused.
+void CheckStrength(std::string_view name, float strength) {
+  if (std::isinf(strength)) Refuse(name, " is ", strength, "; it must be finite, or nan for none");
+}
+
+// Only a whole frame pre-smooths and takes the edge branch, so only it refuses their reals that are
+// not finite numbers. Every finite sigma blurs in bounded time.
+void CheckWholeFrameRules(const KSpeckleParameters& params) {
+  const PresmoothingRules& presmoothing = params.presmoothing;
+  Finite("SmoothGauss", presmoothing.SmoothGauss);
+  Finite("NoiseGauss", presmoothing.NoiseGauss);
+  Finite("NoiseAmp", presmoothing.NoiseAmp);
+  Finite("NoiseDogWeight", presmoothing.NoiseDogWeight);
+  const KSpeckleParameters::EdgeBranch& edges = params.edges;
+  for (int level = 0; level < params.DwtLevels; ++level) {
+    CheckStrength("EdgeWltK[" + std::to_string(level) + "]", edges.EdgeWltK[level]);
+  }
+  Finite("EdgeWltGradK", edges.EdgeWltGradK);
+  CheckStrength("EDGE_K", edges.EDGE_K);
+  Finite("EDGE_GradK", edges.EDGE_GradK);
+  Finite("InvDiffuPowerOfGrad", edges.InvDiffuPowerOfGrad);
+  Finite("InvDiffuEnhance", edges.InvDiffuEnhance);
 }
 
 }  // namespace
@@ -106,7 +126,7 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
-  CheckBlurs(m_params.presmoothing);
+  CheckWholeFrameRules(m_params);
   if (!EnsureBuffers(frame.src.size())) return false;
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 

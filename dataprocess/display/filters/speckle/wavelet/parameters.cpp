@@ -1,11 +1,10 @@
 #include "speckle/wavelet/parameters.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "common/checks.h"
 #include "common/presetreader.h"
+#include "common/saturate.h"
 
 namespace qef {
 namespace {
@@ -25,7 +24,7 @@ class Reader : public PresetReader {
         m_presetSection(presetSection) {}
 
   float Real(const std::string& key, double builtIn) const {
-    return static_cast<float>(Value(key, builtIn));
+    return SaturateToFloat(Value(key, builtIn));
   }
 
   template <typename T>
@@ -66,7 +65,7 @@ void Read(const Reader& reader, wavelet::BandRules& bands) {
   bands.DoMaxJiShuWtSoftQuZao = reader.Band("DoMaxJiShuWtSoftQuZao", false);
   bands.ZDoMaxJiShuWtSoftQuZao = reader.Band("ZDoMaxJiShuWtSoftQuZao", false);
   bands.QuZaoDieDaiCiShu = reader.Band("QuZaoDieDaiCiShu", 0);
-  bands.QuZaoZuiDaQuanZhong = static_cast<float>(reader.Band("QuZaoZuiDaQuanZhong", 1.0));
+  bands.QuZaoZuiDaQuanZhong = SaturateToFloat(reader.Band("QuZaoZuiDaQuanZhong", 1.0));
 }
 
 void Read(const Reader& reader, KSpeckleParameters::Diffusion& diffusion) {
@@ -81,7 +80,7 @@ void Read(const Reader& reader, KSpeckleParameters::Diffusion& diffusion) {
 void Read(const Reader& reader, KSpeckleParameters::Sharpening& sharpening) {
   sharpening.EdgeEnhanceXiShu = reader.ListIn(kGeneralSection, "EdgeEnhanceXiShu", 6, 0.0f);
   sharpening.BianYuanZqXiShu = reader.PerLevel("BianYuanZqXiShu", 0.0f);
-  sharpening.rules.EdgeYuzhi = static_cast<float>(reader.Qualified("EdgeYuzhi", 1.0));
+  sharpening.rules.EdgeYuzhi = SaturateToFloat(reader.Qualified("EdgeYuzhi", 1.0));
   sharpening.rules.EdgeGuaiDian = reader.Value("EdgeGuaiDian", 255);
   sharpening.EdgeEEFangshi = reader.Qualified("EdgeEEFangshi", sharpening.EdgeEEFangshi);
   sharpening.rules.DoSameEnhance = reader.Value("DoSameEnhance", false);
@@ -89,23 +88,17 @@ void Read(const Reader& reader, KSpeckleParameters::Sharpening& sharpening) {
   sharpening.EdgeQuanZhong = reader.Real("EdgeQuanZhong", 1.41421);
 }
 
-// A sigma beyond the range of float blurs as the widest float: the blur is the same to float
-// precision.
-float Sigma(const Reader& reader, const std::string& key) {
-  constexpr double kWidest = std::numeric_limits<float>::max();
-  const double sigma = reader.WholeThenReal(key, 0);
-  return static_cast<float>(std::isfinite(sigma) ? std::clamp(sigma, -kWidest, kWidest) : sigma);
-}
-
 void Read(const Reader& reader, wavelet::PresmoothingRules& presmoothing) {
-  presmoothing.SmoothGauss = Sigma(reader, "SmoothGauss");
-  presmoothing.NoiseGauss = Sigma(reader, "NoiseGauss");
+  // A sigma beyond the range of float blurs as the widest float: the blur is the same to float
+  // precision.
+  presmoothing.SmoothGauss = SaturateToFloat(reader.WholeThenReal("SmoothGauss", 0));
+  presmoothing.NoiseGauss = SaturateToFloat(reader.WholeThenReal("NoiseGauss", 0));
   presmoothing.NoiseAmp = reader.Real("NoiseAmp", 1.0);
   presmoothing.NoiseDogWeight = reader.Real("NoiseDogWeight", 0.0);
 }
 
 void Read(const Reader& reader, KSpeckleParameters::EdgeBranch& edges) {
-  edges.EDGE_K = static_cast<float>(reader.WholeThenReal("EDGE_K", 0));
+  edges.EDGE_K = SaturateToFloat(reader.WholeThenReal("EDGE_K", 0));
   edges.EDGE_GradK = reader.Real("EDGE_GradK", 10.0);
   edges.EDGE_SMOOTH = reader.Value("EDGE_SMOOTH", 2);
   edges.EdgeWltK = reader.PerLevel("EdgeWltK", 0.0f);
@@ -134,7 +127,27 @@ void Check(const wavelet::BandRules& bands) {
   }
 }
 
+// Every frame may use these, whether filtered whole or in strips; a whole frame checks the reals
+// that only it uses.
+void CheckFinite(const KSpeckleParameters& params) {
+  const wavelet::BandRules& bands = params.bands;
+  Finite("QuZaoZuiDaQuanZhong", bands.QuZaoZuiDaQuanZhong);
+  FiniteEntries("ShenDuQuanZhong", bands.ShenDuQuanZhong);
+  for (int zone = 0; zone < wavelet::kDepthZones; ++zone) {
+    FiniteEntries(ZoneWeightsKey(zone), bands.QuZaoQuanZhong[zone]);
+  }
+  Finite("BianYuanTiQuYuZhi", params.BianYuanTiQuYuZhi);
+  FiniteEntries("ZaoShengShuiPin1", params.diffusion.ZaoShengShuiPin1);
+  FiniteEntries("PinHuaQuanZhong1", params.diffusion.PinHuaQuanZhong1);
+  Finite("QuZaoShuiPinScale", params.diffusion.QuZaoShuiPinScale);
+  FiniteEntries("EdgeEnhanceXiShu", params.sharpening.EdgeEnhanceXiShu);
+  FiniteEntries("BianYuanZqXiShu", params.sharpening.BianYuanZqXiShu);
+  Finite("EdgeYuzhi", params.sharpening.rules.EdgeYuzhi);
+  Finite("EdgeQuanZhong", params.sharpening.EdgeQuanZhong);
+}
+
 void Check(const KSpeckleParameters& params) {
+  CheckFinite(params);
   Check(params.bands);
   CheckLength("ZaoShengShuiPin1", params.diffusion.ZaoShengShuiPin1, kMaxLevels);
   CheckLength("PinHuaQuanZhong1", params.diffusion.PinHuaQuanZhong1, kMaxLevels);
@@ -155,7 +168,7 @@ void KSpeckleParameters::Load(const TovrandResReference& source, const std::stri
   holes.BlackHoleYuZhi = reader.Value("BlackHoleYuZhi", 0);
   holes.DoBlackHoleRemove = reader.Value("DoBlackHoleRemove", true);
   Read(reader, bands);
-  BianYuanTiQuYuZhi = static_cast<float>(reader.Qualified("BianYuanTiQuYuZhi", 3.0));
+  BianYuanTiQuYuZhi = SaturateToFloat(reader.Qualified("BianYuanTiQuYuZhi", 3.0));
   Read(reader, diffusion);
   GrayCutOffValue = reader.Qualified("GrayCutOffValue", 0);
   Read(reader, sharpening);
