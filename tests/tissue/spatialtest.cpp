@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
@@ -276,6 +277,39 @@ bool FilterFrame(const FramePath& path, const ImageFrame& in, const ImageFrame& 
   ImageFrame input = in;
   ImageFrame output = out;
   return QEF_SpatialFilter_FilterFrame(filter.handle.get(), &input, &output);
+}
+
+// Every real preset, read once at creation: one that is not finite gives no filter, whether it acts
+// or not, and the preset's own section has the last word.
+TEST(SpatialFilters, RefuseARealPresetThatIsNotFiniteAtCreation) {
+  const struct {
+    const char* type;
+    const char* section;
+    const char* key;
+  } cases[] = {{"LateralSmooth", kLateral, "depthCorr_Offest"},
+               {"LateralSmooth", kLateral, "depthCorr_inflection"},
+               {"LateralSmooth", kLateral, "depthCorr_alpha"},
+               {"LateralSmooth", kLateral, "focusCorr_Offest"},
+               {"LateralSmooth", kLateral, "focusCorr_inflection"},
+               {"LateralSmooth", kLateral, "focusCorr_alpha"},
+               {"LateralSmooth", "SuppressHighEcho", "SuppressHighEchoSigma"},
+               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingThreshold"},
+               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling",
+                "BlackHoleFillingDiffThreshold"},
+               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingMixAlpha"}};
+  LogCapture log;
+  for (const auto& [type, section, key] : cases) {
+    for (const std::string value : {"nan", "inf", "-inf"}) {
+      const std::string culprit = std::string(key) + " is " + value;
+      const host::Presets presets(std::string(section) + "Fine", {{key, value}});
+      EXPECT_EQ(SpatialFilter(presets, type, 0, "Fine").handle, nullptr) << culprit;
+      EXPECT_TRUE(log.Refused(culprit));
+    }
+    host::Presets mended(section, {{key, "nan"}});
+    mended.Set(std::string(section) + "Fine", key, "0.5");
+    EXPECT_NE(SpatialFilter(mended, type, 0, "Fine").handle, nullptr) << key;
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+  }
 }
 
 TEST(SpatialFilters, ACopiedFrameTakesTheGapsBetweenItsRows) {

@@ -416,7 +416,8 @@ QEF_API void QEF_EchoBoost_Delete(QEF_EchoBoost* handle);
 typedef struct QEF_SpatialFilter QEF_SpatialFilter;
 
 /* Creates a filter at level 0; `preset` may be empty. An unknown `type` logs an error and gives
- * null. */
+ * null. So does a real preset of the type (a double, as docs/presets.md lists them) that is NaN or
+ * infinite once both sections are read, whether it acts or not, with one report naming the key. */
 QEF_API QEF_SpatialFilter* QEF_SpatialFilter_Create(const char* type, Tovrand* source,
                                                     const char* preset);
 

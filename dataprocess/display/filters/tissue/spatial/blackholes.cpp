@@ -1,6 +1,7 @@
 #include "tissue/spatial/blackholes.h"
 
 #include "common/checks.h"
+#include "common/saturate.h"
 
 namespace qef {
 
@@ -35,16 +36,20 @@ void BlackHoleFill::LoadParameters(const std::string& preset) {
   m_weighting = {.threshold = 39, .diffThreshold = 50, .order = -1, .mix = 1};
   m_isRect = m_isBlock = true;
   for (const Pass pass : kPasses) {
-    m_weighting.threshold = static_cast<float>(
+    m_weighting.threshold = SaturateToFloat(
         ReadIn(reader, pass, "BlackHoleFillingThreshold", double{m_weighting.threshold}));
     m_isRect = ReadIn(reader, pass, "BlackHoleFillingisRect", m_isRect);
     m_isBlock = ReadIn(reader, pass, "BlackHoleFillingisBlock", m_isBlock);
     m_weighting.order = ReadIn(reader, pass, "BlackHoleFilterOrder", m_weighting.order);
-    m_weighting.diffThreshold = static_cast<float>(ReadWholeThenReal(
+    m_weighting.diffThreshold = SaturateToFloat(ReadWholeThenReal(
         reader, pass, "BlackHoleFillingDiffThreshold", 50, m_weighting.diffThreshold));
-    m_weighting.mix = static_cast<float>(
+    m_weighting.mix = SaturateToFloat(
         ReadIn(reader, pass, "BlackHoleFillingMixAlpha", double{m_weighting.mix}));
   }
+  // Once both sections are read, whichever way the holes are filled.
+  Finite("BlackHoleFillingThreshold", m_weighting.threshold);
+  Finite("BlackHoleFillingDiffThreshold", m_weighting.diffThreshold);
+  Finite("BlackHoleFillingMixAlpha", m_weighting.mix);
   if (m_weighting.order >= 0) m_table = BuildWeightTable(m_weighting);
 }
 

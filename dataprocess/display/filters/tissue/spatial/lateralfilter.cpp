@@ -2,6 +2,7 @@
 
 #include "common/checks.h"
 #include "common/frames.h"
+#include "common/saturate.h"
 #include "kcl/log.h"
 #include "tissue/spatial/columnsmoothing.h"
 
@@ -15,10 +16,17 @@ void ReadCurve(const PresetReader& reader, Pass pass, const std::string& name,
   curve.on = ReadIn(reader, pass, name, int{curve.on}) != 0;
   curve.order = ReadIn(reader, pass, name + "_Order", curve.order);
   curve.offset =
-      static_cast<float>(ReadWholeThenReal(reader, pass, name + "_Offest", 0, curve.offset));
+      SaturateToFloat(ReadWholeThenReal(reader, pass, name + "_Offest", 0, curve.offset));
   curve.inflection =
-      static_cast<float>(ReadIn(reader, pass, name + "_inflection", double{curve.inflection}));
-  curve.alpha = static_cast<float>(ReadIn(reader, pass, name + "_alpha", double{curve.alpha}));
+      SaturateToFloat(ReadIn(reader, pass, name + "_inflection", double{curve.inflection}));
+  curve.alpha = SaturateToFloat(ReadIn(reader, pass, name + "_alpha", double{curve.alpha}));
+}
+
+// Once both sections are read, whether the curve is on or not.
+void CheckCurve(const std::string& name, const CorrectionCurve& curve) {
+  Finite(name + "_Offest", curve.offset);
+  Finite(name + "_inflection", curve.inflection);
+  Finite(name + "_alpha", curve.alpha);
 }
 
 // The minimum kernel size is read from the general section only.
@@ -26,7 +34,7 @@ void ReadHighEcho(const PresetReader& reader, Pass pass, HighEchoParams& params)
   params.mode = ReadIn(reader, pass, "SuppressHighEchoOn", params.mode);
   params.threshold = ReadIn(reader, pass, "SuppressHighEchoThreshold", params.threshold);
   params.sigma =
-      static_cast<float>(ReadIn(reader, pass, "SuppressHighEchoSigma", double{params.sigma}));
+      SaturateToFloat(ReadIn(reader, pass, "SuppressHighEchoSigma", double{params.sigma}));
   if (pass == Pass::kGeneral) params.minKernelSize = reader.General("SuppressHighEchoMinSize", 21);
 }
 
@@ -51,6 +59,9 @@ void LateralFilter::LoadParameters(const std::string& preset) {
     ReadCurve(lateral, pass, "focusCorr", m_focusCorr);
     ReadHighEcho(highEcho, pass, m_highEcho);
   }
+  CheckCurve("depthCorr", m_depthCorr);
+  CheckCurve("focusCorr", m_focusCorr);
+  Finite("SuppressHighEchoSigma", m_highEcho.sigma);
 }
 
 void LateralFilter::UpdateLevel(int level) {
