@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
@@ -277,6 +280,29 @@ TEST(EdgeFilters, BadInputIsLoggedOrRefused) {
   QEF_Contrast_EnsureBuffer(contrast.handle.get(), 4, 4);
   QEF_Contrast_Process2(contrast.handle.get(), 4, 4, nullptr, 0, 0, 0, 1);
   EXPECT_TRUE(log.Refused("is 17"));
+}
+
+// Every real list of the three filters, read at creation: an entry that is not finite, at any
+// level, gives no filter.
+TEST(EdgeFilters, RefuseARealPresetThatIsNotFiniteAtCreation) {
+  const std::pair<const char*, std::vector<const char*>> types[] = {
+      {"RFilterEdgeEnhance", {"HighThresh", "OriginalWeight", "HighWeight", "LowWeight"}},
+      {"RContrastEnhance",
+       {"MeanThresh", "VarianceThresh", "CorrelationThresh", "MaxGrayscale", "TurnGrayscale",
+        "HorizontalStretch"}},
+      {"RBlockEdgeEnhance",
+       {"MeanThresh", "VarianceThresh", "CorrelationThresh", "MaxGrayscale", "TurnGrayscale",
+        "HorizontalStretch"}}};
+  LogCapture log;
+  for (const auto& [type, keys] : types) {
+    for (const char* key : keys) {
+      for (const std::string value : {"nan", "inf", "-inf"}) {
+        const std::string culprit = std::string(key) + "[1] is " + value;
+        EXPECT_EQ(EdgeFilter(type, {{key, "0," + value}}, 0).handle, nullptr) << culprit;
+        EXPECT_TRUE(log.Refused(culprit)) << type;
+      }
+    }
+  }
 }
 
 }  // namespace

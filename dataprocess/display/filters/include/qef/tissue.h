@@ -457,8 +457,9 @@ QEF_API bool QEF_SpatialFilter_Gn0HolesFilter(const ImageFrame* in, ImageFrame* 
 
 typedef struct QEF_KEdge QEF_KEdge;
 
-/* Reads the presets, once. Gives null, without a log line, for any other type. The size is not
- * binding: buffers follow the frames. */
+/* Reads the presets, once. Gives null, without a log line, for any other type, and with one report
+ * naming it (as "HighWeight[1]") for an entry of a real list that is NaN or infinite, at any level
+ * and whether the filter uses it or not. The size is not binding: buffers follow the frames. */
 QEF_API QEF_KEdge* QEF_KEdge_CreateEdgeEhanceFilter(int32_t height, int32_t width, Tovrand* source);
 
 /* A preset whose list lacks the level keeps its value, and a negative level changes nothing. */

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "common/checks.h"
 #include "tovrand/tovrand.h"
 
 namespace qef {
@@ -45,9 +47,11 @@ class CEdgeEhanceFilterBase {
   virtual void FrameProcess(const std::uint8_t* src, std::uint8_t* dst, int height, int width,
                             int pitch) = 0;
 
+  // A real entry that is not finite, at any level, is refused.
   template <typename T>
   void Read(const char* key, ByLevel<T>& preset) const {
     m_source.GetParameter(m_type, key, preset.values, {});
+    if constexpr (std::is_floating_point_v<T>) FiniteEntries(key, preset.values);
   }
 
  protected:
