@@ -197,10 +197,14 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
   const cv::Mat1b expected = dst.clone();
 
   LogCapture log;
-  const std::pair<const char*, const char*> cases[] = {
-      {"ZaoShengShuiPin1", "9,9"}, {"PinHuaQuanZhong1", "1"}, {"WtDieDaiCiShu", "1,1,1,2000000000"},
-      {"BianYuanZqXiShu", "1"},    {"EdgeWltK", "0,0,0"},     {"GrayCutOffValue", "255"},
-      {"PinHuaQuanZhong1", "0.9,0.9,inf,0.9,0.9"},              {"EdgeYuzhi", "nan"}};
+  const std::pair<const char*, const char*> cases[] = {{"ZaoShengShuiPin1", "9,9"},
+                                                       {"PinHuaQuanZhong1", "1"},
+                                                       {"WtDieDaiCiShu", "1,1,1,2000000000"},
+                                                       {"BianYuanZqXiShu", "1"},
+                                                       {"EdgeWltK", "0,0,0"},
+                                                       {"GrayCutOffValue", "255"},
+                                                       {"PinHuaQuanZhong1", "0.9,0.9,inf,0.9,0.9"},
+                                                       {"EdgeYuzhi", "nan"}};
   for (const auto& [key, value] : cases) {
     presets.Set(std::string("KSpeckleFilter:") + key, key, value);
     EXPECT_FALSE(run(key));
@@ -322,12 +326,12 @@ TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
 // beyond float's range filters as the largest float of its sign.
 TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
   const std::pair<const char*, const char*> sections[] = {
-      {"QuZaoZuiDaQuanZhong", "BandRemove"},     {"BianYuanTiQuYuZhi", kWaveletSection},
-      {"QuZaoShuiPinScale", kWaveletSection},    {"EdgeYuzhi", kWaveletSection},
-      {"EdgeQuanZhong", kWaveletSection},        {"NoiseAmp", kWaveletSection},
-      {"NoiseDogWeight", kWaveletSection},       {"EDGE_K", kWaveletSection},
-      {"EDGE_GradK", kWaveletSection},           {"EdgeWltGradK", kWaveletSection},
-      {"InvDiffuPowerOfGrad", kWaveletSection},  {"InvDiffuEnhance", kWaveletSection}};
+      {"QuZaoZuiDaQuanZhong", "BandRemove"},    {"BianYuanTiQuYuZhi", kWaveletSection},
+      {"QuZaoShuiPinScale", kWaveletSection},   {"EdgeYuzhi", kWaveletSection},
+      {"EdgeQuanZhong", kWaveletSection},       {"NoiseAmp", kWaveletSection},
+      {"NoiseDogWeight", kWaveletSection},      {"EDGE_K", kWaveletSection},
+      {"EDGE_GradK", kWaveletSection},          {"EdgeWltGradK", kWaveletSection},
+      {"InvDiffuPowerOfGrad", kWaveletSection}, {"InvDiffuEnhance", kWaveletSection}};
   const cv::Mat1b src = RandomFrame({64, 32}, 9);
   for (const auto& [key, section] : sections) {
     const auto filtered = [&src, key = key, section = section](const char* value) {

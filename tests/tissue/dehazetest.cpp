@@ -226,12 +226,10 @@ TEST(Dehaze, RefusesARealPresetThatIsNotFiniteWhereItIsRead) {
     const char* key;
     const char* culprit;
     std::string value;
-  } cases[] = {{"retinex_sigma", "retinex_sigma", "*"},
-               {"retinex_r_weight", "retinex_r_weight", "*"},
-               {"retinex_l_weight", "retinex_l_weight", "*"},
-               {"wiener_noise", "wiener_noise", "*"},
-               {"reflectlimit", "reflectlimit[0]", "*,1.4"},
-               {"reflectlimit", "reflectlimit[1]", "-0.8,*"}};
+  } cases[] = {
+      {"retinex_sigma", "retinex_sigma", "*"},       {"retinex_r_weight", "retinex_r_weight", "*"},
+      {"retinex_l_weight", "retinex_l_weight", "*"}, {"wiener_noise", "wiener_noise", "*"},
+      {"reflectlimit", "reflectlimit[0]", "*,1.4"},  {"reflectlimit", "reflectlimit[1]", "-0.8,*"}};
   for (const auto& [key, culprit, pattern] : cases) {
     for (const std::string value : {"nan", "inf", "-inf"}) {
       std::string text = pattern;
@@ -261,7 +259,8 @@ TEST(Dehaze, RefusesARealPresetThatIsNotFiniteWhereItIsRead) {
 TEST(Dehaze, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
   const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;
   const host::Presets::Entries denoised{{"wiener_ker", "3,3"}};
-  for (const char* key : {"retinex_sigma", "retinex_r_weight", "retinex_l_weight", "wiener_noise"}) {
+  for (const char* key :
+       {"retinex_sigma", "retinex_r_weight", "retinex_l_weight", "wiener_noise"}) {
     for (const auto& [beyond, largest] : {std::pair{"1e300", "3.4028234663852886e38"},
                                           std::pair{"-1e300", "-3.4028234663852886e38"}}) {
       host::Presets huge(kGeneral, denoised);

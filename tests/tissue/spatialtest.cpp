@@ -286,17 +286,17 @@ TEST(SpatialFilters, RefuseARealPresetThatIsNotFiniteAtCreation) {
     const char* type;
     const char* section;
     const char* key;
-  } cases[] = {{"LateralSmooth", kLateral, "depthCorr_Offest"},
-               {"LateralSmooth", kLateral, "depthCorr_inflection"},
-               {"LateralSmooth", kLateral, "depthCorr_alpha"},
-               {"LateralSmooth", kLateral, "focusCorr_Offest"},
-               {"LateralSmooth", kLateral, "focusCorr_inflection"},
-               {"LateralSmooth", kLateral, "focusCorr_alpha"},
-               {"LateralSmooth", "SuppressHighEcho", "SuppressHighEchoSigma"},
-               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingThreshold"},
-               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling",
-                "BlackHoleFillingDiffThreshold"},
-               {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingMixAlpha"}};
+  } cases[] = {
+      {"LateralSmooth", kLateral, "depthCorr_Offest"},
+      {"LateralSmooth", kLateral, "depthCorr_inflection"},
+      {"LateralSmooth", kLateral, "depthCorr_alpha"},
+      {"LateralSmooth", kLateral, "focusCorr_Offest"},
+      {"LateralSmooth", kLateral, "focusCorr_inflection"},
+      {"LateralSmooth", kLateral, "focusCorr_alpha"},
+      {"LateralSmooth", "SuppressHighEcho", "SuppressHighEchoSigma"},
+      {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingThreshold"},
+      {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingDiffThreshold"},
+      {"BlackHoleFilling", "SpatialFilter:BlackHoleFilling", "BlackHoleFillingMixAlpha"}};
   LogCapture log;
   for (const auto& [type, section, key] : cases) {
     for (const std::string value : {"nan", "inf", "-inf"}) {

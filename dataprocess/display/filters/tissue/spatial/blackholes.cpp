@@ -43,8 +43,8 @@ void BlackHoleFill::LoadParameters(const std::string& preset) {
     m_weighting.order = ReadIn(reader, pass, "BlackHoleFilterOrder", m_weighting.order);
     m_weighting.diffThreshold = SaturateToFloat(ReadWholeThenReal(
         reader, pass, "BlackHoleFillingDiffThreshold", 50, m_weighting.diffThreshold));
-    m_weighting.mix = SaturateToFloat(
-        ReadIn(reader, pass, "BlackHoleFillingMixAlpha", double{m_weighting.mix}));
+    m_weighting.mix =
+        SaturateToFloat(ReadIn(reader, pass, "BlackHoleFillingMixAlpha", double{m_weighting.mix}));
   }
   // Once both sections are read, whichever way the holes are filled.
   Finite("BlackHoleFillingThreshold", m_weighting.threshold);
