@@ -215,6 +215,13 @@ TEST(WaveletFilter, RefusedPresetLeavesTheLastInForce) {
   }
 }
 
+// Loads the preset and filters a packed frame, whole on one thread or in strips on two.
+bool LoadsAndFilters(QEF_KSpeckle1Thread* filter, const cv::Mat1b& src, const cv::Mat1b& dst,
+                     int threads) {
+  return QEF_KSpeckle1Thread_doFilterFrame(filter, src.data, dst.data, src.cols, src.cols, src.cols,
+                                           src.rows, threads, 8, 1, kWaveletPreset, 0);
+}
+
 // Only whole frames blur, and they take every sigma that is a number, however wide; a negative
 // one smooths nothing.
 TEST(WaveletFilter, RefusesOnlyTheBlursOfASigmaThatIsNotFinite) {
@@ -239,8 +246,7 @@ TEST(WaveletFilter, RefusesOnlyTheBlursOfASigmaThatIsNotFinite) {
         host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
     for (const int threads : {2, 1}) {
       const cv::Mat1b dst(src.size(), 7);
-      const bool done = QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 40, 40,
-                                                          40, 20, threads, 8, 1, kWaveletPreset, 0);
+      const bool done = LoadsAndFilters(filter.get(), src, dst, threads);
       const bool refused = threads == 1 && !blurs;
       EXPECT_EQ(done, !refused) << key << " " << value << " on " << threads;
       EXPECT_EQ(log.Refused(key), refused) << key << " " << value << " on " << threads;
@@ -289,8 +295,7 @@ TEST(WaveletFilter, RefusesARealPresetThatIsNotFinite) {
         host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
     for (const int threads : {2, 1}) {
       const cv::Mat1b dst(src.size(), 7);
-      const bool done = QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 40, 40,
-                                                          40, 20, threads, 8, 1, kWaveletPreset, 0);
+      const bool done = LoadsAndFilters(filter.get(), src, dst, threads);
       const bool refused = threads == 1 || !wholeFramesOnly;
       EXPECT_EQ(done, !refused) << culprit << " on " << threads;
       if (refused) {
