@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
 
+#include "phantoms/bmode.h"
 #include "phantoms/dynamicrange.h"
+#include "tests/support/fields.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 
@@ -346,6 +348,127 @@ TEST(DynamicRange, ReadsItsPresetsAndNothingElse) {
   EXPECT_EQ(filter.low, -1);
   EXPECT_THAT(log.TakeErrors(),
               ElementsAre("Cat_10: Invalid data mask, please check struct definition"));
+}
+
+struct FieldCase {
+  Edit mode;
+  const char* name;
+  void (*set)(Record&, double);
+};
+
+void PowerLawOfOneLine(Record& r) { r.curveMode = 1, r.outputRangeDb = 120; }
+void LinearMap(Record& r) { r.curveMode = 2; }
+void HostsLine(Record& r) { r.curveMode = 2, r.logInput = false, r.grayMapSlope = 1; }
+void SCurve(Record& r) { r.curveMode = 3; }
+
+TEST(DynamicRange, RefusesARealFieldThatIsNotFiniteWhereItsCurveReadsIt) {
+  const Edit logLaw = [](Record&) {};
+  const Edit power = [](Record& r) { r.curveMode = 1; };
+  const Edit median = [](Record& r) { r.curveMode = 3, r.medianOn = true; };
+  const FieldCase read[] = {
+      {logLaw, "inputCompression", SetField<&Record::inputCompression>},
+      {logLaw, "outputRangeDb", SetField<&Record::outputRangeDb>},
+      {logLaw, "DycPivotOutValue", SetField<&Record::DycPivotOutValue>},
+      {logLaw, "DycDesiredPivotValue", SetField<&Record::DycDesiredPivotValue>},
+      {DbLinearInput, "inputCompression", SetField<&Record::inputCompression>},
+      {DbLinearInput, "inputPivotGray", SetField<&Record::inputPivotGray>},
+      {DbLinearInput, "inputPivotDb", SetField<&Record::inputPivotDb>},
+      {DbLinearInput, "DycFELogExpValue2D", SetField<&Record::DycFELogExpValue2D>},
+      {power, "inputCompression", SetField<&Record::inputCompression>},
+      {power, "outputRangeDb", SetField<&Record::outputRangeDb>},
+      {power, "ContrastDycPivotPtOut", SetField<&Record::ContrastDycPivotPtOut>},
+      {power, "ContrastDycPivotPt", SetField<&Record::ContrastDycPivotPt>},
+      {power, "ContrastDycPivotPt2", SetField<&Record::ContrastDycPivotPt2>},
+      {power, "ContrastDycCoeff", SetField<&Record::ContrastDycCoeff>},
+      {power, "ContrastDycThresh", SetField<&Record::ContrastDycThresh>},
+      {LinearMap, "outputRangeDb", SetField<&Record::outputRangeDb>},
+      {LinearMap, "DycPivotOutValueD", SetField<&Record::DycPivotOutValueD>},
+      {LinearMap, "DycDesiredPivotValueD", SetField<&Record::DycDesiredPivotValueD>},
+      {LinearMap, "ContrastDycPivotPt2", SetField<&Record::ContrastDycPivotPt2>},
+      {LinearMap, "ContrastDycThresh", SetField<&Record::ContrastDycThresh>},
+      {HostsLine, "grayMapOffset", SetField<&Record::grayMapOffset>},
+      {HostsLine, "grayMapSlope", SetField<&Record::grayMapSlope>},
+      {SCurve, "outputRangeDb", SetField<&Record::outputRangeDb>},
+      {SCurve, "DycPivotOutValueE", SetField<&Record::DycPivotOutValueE>},
+      {median, "detailWeight", SetField<&Record::detailWeight>},
+  };
+  // Hosts leave the fields that their mode does not read as they are.
+  const FieldCase ignored[] = {
+      {logLaw, "DycPivotOutValueD", SetField<&Record::DycPivotOutValueD>},
+      {logLaw, "grayMapSlope", SetField<&Record::grayMapSlope>},
+      {logLaw, "inputOffset", SetField<&Record::inputOffset>},
+      {logLaw, "ContrastDycCoeff", SetField<&Record::ContrastDycCoeff>},
+      {DbLinearInput, "outputRangeDb", SetField<&Record::outputRangeDb>},
+      {PowerLawOfOneLine, "ContrastDycPivotPt2", SetField<&Record::ContrastDycPivotPt2>},
+      {PowerLawOfOneLine, "ContrastDycCoeff", SetField<&Record::ContrastDycCoeff>},
+      {LinearMap, "inputCompression", SetField<&Record::inputCompression>},
+      {LinearMap, "DycPivotOutValueE", SetField<&Record::DycPivotOutValueE>},
+      {SCurve, "ContrastDycThresh", SetField<&Record::ContrastDycThresh>},
+      {SCurve, "detailWeight", SetField<&Record::detailWeight>},
+      {[](Record& r) { r.enable2 = false; }, "outputRangeDb", SetField<&Record::outputRangeDb>},
+  };
+  LogCapture log;
+  const cv::Mat1b frame = phantom::AttenuatedSpeckle({512, 256}, 12, 1);
+  DynamicRange filter(DynamicRangeRecord(1), frame.size());
+  const cv::Mat1b before = filter(frame);
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    for (const auto& [mode, name, set] : read) {
+      Record record = DynamicRangeRecord(0);
+      mode(record);
+      set(record, value);
+      EXPECT_EQ(filter.Initialize(record, frame.size()), 0);
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be";
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+    }
+    for (const auto& [mode, name, set] : ignored) {
+      Record record = DynamicRangeRecord(0);
+      mode(record);
+      const cv::Mat1b expected = DynamicRange(record, frame.size())(frame);
+      set(record, value);
+      EXPECT_TRUE(Matches(DynamicRange(record, frame.size())(frame), expected)) << name << value;
+    }
+  }
+  EXPECT_TRUE(Matches(filter(frame), before));
+}
+
+TEST(DynamicRange, RefusesGainPointsThatAreNotFiniteWhenItTakesThem) {
+  LogCapture log;
+  const cv::Mat1b frame = phantom::AttenuatedSpeckle({512, 256}, 12, 1);
+  Record record = DynamicRangeRecord(0);
+  record.depthGainCount = 2;
+  record.depthGainDb[1] = 6;
+  DynamicRange filter(record, frame.size());
+  const cv::Mat1b before = filter(frame);
+  for (const float value : {NAN, INFINITY, -INFINITY}) {
+    Record failing = record;
+    failing.depthGainDb[1] = value;
+    const auto culprit = testing::Message() << "depthGainDb[1] is " << value;
+    // At the same width and clean, the points are not taken.
+    EXPECT_EQ(filter.Initialize(failing, frame.size()), 1);
+    EXPECT_TRUE(Matches(filter(frame), before));
+    failing.gainCurveDirty = true;
+    EXPECT_EQ(filter.Initialize(failing, frame.size()), 0);
+    EXPECT_TRUE(log.Refused(culprit.GetString()));
+    // Copied frames keep the points for later ones.
+    failing.bypass = true;
+    EXPECT_EQ(DynamicRange().Initialize(failing, frame.size()), 0);
+    EXPECT_TRUE(log.Refused(culprit.GetString()));
+  }
+  EXPECT_TRUE(Matches(filter(frame), before));
+}
+
+TEST(DynamicRange, APresetThatIsNotFiniteReachesItsFieldAndIsRefusedWhereItIsRead) {
+  LogCapture log;
+  Record record = DynamicRangeRecord(0);
+  const host::Presets presets("DynamicControl",
+                              {{"DycPivotOutValue", "nan"}, {"ContrastDycCoeff", "-inf"}});
+  QEF_DynamicRange_ReadAutoOptDataFromResource(presets, &record);
+  EXPECT_TRUE(std::isnan(record.DycPivotOutValue));
+  EXPECT_EQ(record.ContrastDycCoeff, -INFINITY);
+  EXPECT_EQ(DynamicRange().Initialize(record, {512, 256}), 0);
+  EXPECT_TRUE(log.Refused("DycPivotOutValue is nan"));
+  record.curveMode = QEF_CURVE_LINEAR;
+  EXPECT_EQ(DynamicRange().Initialize(record, {512, 256}), 1);
 }
 
 TEST(DynamicRange, ARefusedRecordOrFrameChangesNothing) {

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <gmock/gmock.h>
 
 #include "phantoms/bmode.h"
 #include "phantoms/dynamicrange.h"
 #include "phantoms/measures.h"
+#include "tests/support/fields.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 #include "tissue/dynamicrange/depthgain.h"
@@ -51,7 +53,7 @@ TEST(Optimiser, AnalysesOnlyTheFirstFramesAfterAStart) {
 TEST(Optimiser, ACurveThatIsNotFiniteIsNotApplied) {
   const cv::Mat1b frame = phantom::AttenuatedSpeckle({200, 80}, 12, 1);
   DynamicRangeParam record = OptimiserRecord(100);
-  record.ATimageBrightnessDb = INFINITY;
+  record.ATimageBrightnessDb = std::numeric_limits<float>::max();  // an infinite target grey
   const DynamicRange filter(record, frame.size());
   EXPECT_TRUE(Matches(filter(frame), frame));
   EXPECT_TRUE(Matches(filter(frame), frame));
@@ -68,6 +70,78 @@ TEST(Optimiser, FieldsThatCannotWorkAreRefusedOnlyAtItsStart) {
   EXPECT_TRUE(log.Refused("ATblockHeight is 0"));
   const cv::Mat1b frame = RandomFrame({40, 30}, 1);
   EXPECT_TRUE(Matches(filter(frame), frame));
+}
+
+TEST(Optimiser, RefusesARealFieldThatIsNotFiniteWhereItReadsIt) {
+  using Record = DynamicRangeParam;
+  struct Case {
+    void (*edit)(Record&);  // of the optimiser's record, with a boundary and a lateral region
+    const char* name;
+    void (*set)(Record&, double);
+  };
+  const auto plain = [](Record&) {};
+  const auto nearField = [](Record& r) { r.ATnumOfBlocks = 100; };
+  const auto defaults = [](Record& r) { r.ATisBlockHoleInterp = false; };
+  const auto histogram = [](Record& r) { r.ATisChangeHist = true, r.outputScale = 85; };
+  const auto noLateral = [](Record& r) { r.AGskipWidth = 512; };
+  const auto noDepth = [](Record& r) { r.bandBoundaryCount = 0; };
+  const Case read[] = {
+      {plain, "ATgrayBright", SetField<&Record::ATgrayBright>},
+      {plain, "ATgrayDark", SetField<&Record::ATgrayDark>},
+      {plain, "ATimgBrightFactor", SetField<&Record::ATimgBrightFactor>},
+      {plain, "ATimgDarkFactor", SetField<&Record::ATimgDarkFactor>},
+      {plain, "ATtissueUpperDb", SetField<&Record::ATtissueUpperDb>},
+      {plain, "ATimageBrightnessDb", SetField<&Record::ATimageBrightnessDb>},
+      {plain, "ATfadeSlope", SetField<&Record::ATfadeSlope>},
+      {plain, "ATblockBrightPercent", SetField<&Record::ATblockBrightPercent>},
+      {plain, "ATblockDarkPercent", SetField<&Record::ATblockDarkPercent>},
+      {nearField, "ATgrayDarkNF", SetField<&Record::ATgrayDarkNF>},
+      {nearField, "ATimgBrightFactorNF", SetField<&Record::ATimgBrightFactorNF>},
+      {nearField, "ATimgDarkFactorNF", SetField<&Record::ATimgDarkFactorNF>},
+      {defaults, "ATblockBrightDefault", SetField<&Record::ATblockBrightDefault>},
+      {defaults, "ATblockDarkDefault", SetField<&Record::ATblockDarkDefault>},
+      {histogram, "outputOffset", SetField<&Record::outputOffset>},
+      {histogram, "outputScale", SetField<&Record::outputScale>},
+      {noLateral, "ATskipHeightRatio", SetField<&Record::ATskipHeightRatio>},
+      {noDepth, "ATskipHeightRatio", SetField<&Record::ATskipHeightRatio>},
+      {noDepth, "AGwidthDownRatio", SetField<&Record::AGwidthDownRatio>},
+      {noDepth, "AGvarianceThresh", SetField<&Record::AGvarianceThresh>},
+      {noDepth, "AGcompSlope", SetField<&Record::AGcompSlope>},
+  };
+  const Case ignored[] = {
+      {plain, "ATgrayDarkNF", SetField<&Record::ATgrayDarkNF>},
+      {plain, "ATblockDarkDefault", SetField<&Record::ATblockDarkDefault>},
+      {plain, "outputOffset", SetField<&Record::outputOffset>},
+      {plain, "ATgrayLevel", SetField<&Record::ATgrayLevel>},
+      {noDepth, "ATgrayBright", SetField<&Record::ATgrayBright>},
+      {noLateral, "AGcompSlope", SetField<&Record::AGcompSlope>},
+  };
+  LogCapture log;
+  const cv::Mat1b frame = phantom::AttenuatedSpeckle({512, 256}, 12, 1);
+  DynamicRange filter(OptimiserRecord(256), frame.size());
+  const cv::Mat1b before = filter(frame);
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    for (const auto& [edit, name, set] : read) {
+      Record record = OptimiserRecord(256);
+      edit(record);
+      set(record, value);
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be";
+      EXPECT_EQ(filter.Initialize(record, frame.size()), 0);
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+      record.autoOn = false;
+      const DynamicRange stopped(record, frame.size());
+      EXPECT_EQ(QEF_DynamicRange_StartAuto(stopped.Handle(), 1, 0), 0);
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+    }
+    for (const auto& [edit, name, set] : ignored) {
+      Record record = OptimiserRecord(256);
+      edit(record);
+      const cv::Mat1b expected = DynamicRange(record, frame.size())(frame);
+      set(record, value);
+      EXPECT_TRUE(Matches(DynamicRange(record, frame.size())(frame), expected)) << name << value;
+    }
+  }
+  EXPECT_TRUE(Matches(filter(frame), before));
 }
 
 TEST(Optimiser, TheBandCorrectionFollowsItsProfile) {

@@ -35,7 +35,18 @@ enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S
  * that: nine tenths at A = 900, which is grey 43 for an inputCompression of 2172.34.
  * Taking the incoming greys to span 120 dB, the linear map under logInput, up to the start of any
  * second segment, and the S-curve at its knee, show outputRangeDb + 20 dB over the 255 greys. The
- * log law under dbLinearInput alone does not read it. */
+ * log law under dbLinearInput alone does not read it.
+ *
+ * Unless frames are only copied, Initialize refuses a real field that is NaN or infinite where the
+ * law reads it, naming the field, and leaves the others as the host set them: the log law under
+ * dbLinearInput alone reads inputCompression, inputPivotGray, inputPivotDb and DycFELogExpValue2D;
+ * every other law reads outputRangeDb; the log law under logInput also inputCompression,
+ * DycPivotOutValue and DycDesiredPivotValue; the power law inputCompression, ContrastDycPivotPtOut,
+ * ContrastDycPivotPt and ContrastDycThresh, and with a second segment ContrastDycPivotPt2 and
+ * ContrastDycCoeff; the linear map ContrastDycThresh, with a second segment ContrastDycPivotPt2,
+ * and DycPivotOutValueD and DycDesiredPivotValueD under logInput, else grayMapOffset and
+ * grayMapSlope; the S-curve DycPivotOutValueE; the median path detailWeight. Gain points are read,
+ * and refused in the same way, whenever Initialize takes them, copying frames or not. */
 typedef struct DynamicRangeParam {
   /* The law of the incoming greys. */
   float inputCompression; /* logInput: its constant, 2172.34 if below 1; dbLinearInput: its dB */
@@ -191,7 +202,10 @@ QEF_API QEF_DynamicRange* QEF_DynamicRange_Create(void* first, Tovrand* source);
 
 /* Fills the record's presets from section "DynamicControl" and leaves its other fields alone.
  * "AGskipWidth" has no default of its own: when the key is missing, the field keeps the host's
- * value (0 in a record that was zeroed). */
+ * value (0 in a record that was zeroed). A value of NaN or an infinity reaches its field as it
+ * stands, since the flags that the host sets afterwards decide whether anything reads it;
+ * Initialize and StartAuto refuse it where it is read, naming the field, which bears the key's
+ * name. */
 QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
                                                           DynamicRangeParam* param);
 
@@ -210,7 +224,15 @@ QEF_API void QEF_DynamicRange_ReadAutoOptDataFromResource(Tovrand* source,
  * `autoOn` or by StartAuto. With at least one band boundary: ATblockHeight or ATminBlockHeight
  * below 1, and with ATisChangeHist an outputScale of 0. With a width above AGskipWidth: a negative
  * AGskipWidth, AGrecentBufferNum outside 1 .. 5, and AGbinNum below 1. With either: an
- * ATskipHeightRatio that leaves out a negative number of rows (height x ratio, truncated). */
+ * ATskipHeightRatio that leaves out a negative number of rows (height x ratio, truncated).
+ *
+ * A real field that is NaN or infinite is refused at the same times, where the optimiser reads it.
+ * With a band boundary: ATgrayBright, ATgrayDark, ATimgBrightFactor, ATimgDarkFactor,
+ * ATtissueUpperDb, ATimageBrightnessDb, ATfadeSlope, ATblockBrightPercent and ATblockDarkPercent;
+ * with an ATnumOfBlocks above 0 also ATgrayDarkNF, ATimgBrightFactorNF and ATimgDarkFactorNF;
+ * without ATisBlockHoleInterp ATblockBrightDefault and ATblockDarkDefault; with ATisChangeHist
+ * outputOffset and outputScale. With a width above AGskipWidth: AGwidthDownRatio,
+ * AGvarianceThresh and AGcompSlope. With either: ATskipHeightRatio. */
 QEF_API int32_t QEF_DynamicRange_Initialize(QEF_DynamicRange* handle,
                                             const DynamicRangeParam* param, const int32_t size[2],
                                             int32_t* outLow, int32_t* outHigh);

@@ -18,14 +18,15 @@ bool DynamicRangeControlImpl::Initialize(const DynamicRangeParam& param, cv::Siz
     return false;
   }
   CheckRecord(param, size);
+  const bool takesGain = param.gainCurveDirty || size.width != m_size.width;
+  const std::span points(param.depthGainDb, param.depthGainCount);
+  if (takesGain) CheckGainPoints(points);
   const DynamicRangeParam params = WithDerivedFields(param);
   const int mode = params.curveMode;
 
   // Whatever can fail is built beside the object, which then changes all at once.
   DynamicRangeAutoOpt autoOpt;
   autoOpt.Init(params, size);
-  const bool takesGain = params.gainCurveDirty || size.width != m_size.width;
-  const std::span points(params.depthGainDb, params.depthGainCount);
   ColumnGain hostGain =
       takesGain ? SpreadGainPoints(points, size.width, mode != QEF_CURVE_LOG) : m_hostGain;
   const GreyMap grayMap = mode >= QEF_CURVE_LINEAR ? BuildGreyMap(params) : m_grayMap;

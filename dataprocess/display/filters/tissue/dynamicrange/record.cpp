@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <span>
+#include <utility>
 
 #include "common/checks.h"
 #include "tissue/dynamicrange/blocks.h"
@@ -107,6 +109,87 @@ void CheckCurveDivisors(const DynamicRangeParam& param) {
   }
 }
 
+// The real fields that the display curve of the record's mode reads, one of which is not finite
+// would turn the whole curve black or white.
+void CheckCurveFields(const DynamicRangeParam& p) {
+  if (CopiesFrames(p)) return;
+  const int mode = p.curveMode;
+  if (mode == QEF_CURVE_LOG && !p.logInput) {
+    Finite("inputCompression", p.inputCompression);
+    Finite("inputPivotGray", p.inputPivotGray);
+    Finite("inputPivotDb", p.inputPivotDb);
+    Finite("DycFELogExpValue2D", p.DycFELogExpValue2D);
+    return;
+  }
+  Finite("outputRangeDb", p.outputRangeDb);
+  if (mode == QEF_CURVE_LOG) {
+    Finite("inputCompression", p.inputCompression);
+    Finite("DycPivotOutValue", p.DycPivotOutValue);
+    Finite("DycDesiredPivotValue", p.DycDesiredPivotValue);
+  } else if (mode == QEF_CURVE_POWER) {
+    Finite("inputCompression", p.inputCompression);
+    Finite("ContrastDycPivotPtOut", p.ContrastDycPivotPtOut);
+    Finite("ContrastDycPivotPt", p.ContrastDycPivotPt);
+  } else if (mode == QEF_CURVE_LINEAR && p.logInput) {
+    Finite("DycPivotOutValueD", p.DycPivotOutValueD);
+    Finite("DycDesiredPivotValueD", p.DycDesiredPivotValueD);
+  } else if (mode == QEF_CURVE_LINEAR) {  // the host's line, taken as it stands
+    Finite("grayMapOffset", p.grayMapOffset);
+    Finite("grayMapSlope", p.grayMapSlope);
+  } else {
+    Finite("DycPivotOutValueE", p.DycPivotOutValueE);
+  }
+  if (mode == QEF_CURVE_POWER || mode == QEF_CURVE_LINEAR) {
+    const float shownDb = mode == QEF_CURVE_POWER ? p.outputRangeDb : MappedRangeDb(p);
+    if (shownDb <= Finite("ContrastDycThresh", p.ContrastDycThresh)) {  // a second segment
+      Finite("ContrastDycPivotPt2", p.ContrastDycPivotPt2);
+      if (mode == QEF_CURVE_POWER) Finite("ContrastDycCoeff", p.ContrastDycCoeff);
+    }
+  }
+  if (UsesMedianPath(p)) Finite("detailWeight", p.detailWeight);
+}
+
+// The fields of the optimiser's depth gain, which darken or brighten whole blocks or leave no block
+// as tissue when one of them is not finite.
+void CheckDepthGainFields(const DynamicRangeParam& p) {
+  AtLeast("ATblockHeight", p.ATblockHeight, 1);
+  AtLeast("ATminBlockHeight", p.ATminBlockHeight, 1);
+  for (const auto& [name, value] : {std::pair("ATgrayBright", p.ATgrayBright),
+                                    {"ATgrayDark", p.ATgrayDark},
+                                    {"ATimgBrightFactor", p.ATimgBrightFactor},
+                                    {"ATimgDarkFactor", p.ATimgDarkFactor},
+                                    {"ATtissueUpperDb", p.ATtissueUpperDb},
+                                    {"ATimageBrightnessDb", p.ATimageBrightnessDb},
+                                    {"ATfadeSlope", p.ATfadeSlope},
+                                    {"ATblockBrightPercent", p.ATblockBrightPercent},
+                                    {"ATblockDarkPercent", p.ATblockDarkPercent}}) {
+    Finite(name, value);
+  }
+  if (p.ATnumOfBlocks > 0) {  // the first block starts at column 0
+    Finite("ATgrayDarkNF", p.ATgrayDarkNF);
+    Finite("ATimgBrightFactorNF", p.ATimgBrightFactorNF);
+    Finite("ATimgDarkFactorNF", p.ATimgDarkFactorNF);
+  }
+  if (!p.ATisBlockHoleInterp) {
+    Finite("ATblockBrightDefault", p.ATblockBrightDefault);
+    Finite("ATblockDarkDefault", p.ATblockDarkDefault);
+  }
+  if (p.ATisChangeHist) {
+    Finite("outputOffset", p.outputOffset);
+    Finite("outputScale", p.outputScale);
+    CheckDivisor("outputScale", p.outputScale, p.outputScale);
+  }
+}
+
+void CheckLateralFields(const DynamicRangeParam& p) {
+  AtLeast("AGskipWidth", p.AGskipWidth, 0);
+  InRange("AGrecentBufferNum", p.AGrecentBufferNum, 1, kMaxRecentFrames);
+  AtLeast("AGbinNum", p.AGbinNum, 1);
+  Finite("AGwidthDownRatio", p.AGwidthDownRatio);
+  Finite("AGvarianceThresh", p.AGvarianceThresh);
+  Finite("AGcompSlope", p.AGcompSlope);
+}
+
 }  // namespace
 
 void ReadPresets(const Tovrand& source, DynamicRangeParam& param) {
@@ -125,6 +208,7 @@ void CheckRecord(const DynamicRangeParam& param, cv::Size size) {
   InRange("bandPairCount", param.bandPairCount, 0, std::size(param.bandPairs));
   CheckCurveInput(param);
   CheckCurveDivisors(param);
+  CheckCurveFields(param);
   if (param.gammaOn) {
     CheckDivisor("gammaMeanDivisor", param.gammaMeanDivisor, param.gammaMeanDivisor);
     CheckDivisor("gammaExponentScale", param.gammaExponentScale, param.gammaExponentScale);
@@ -137,22 +221,24 @@ void CheckRecord(const DynamicRangeParam& param, cv::Size size) {
   }
 }
 
+void CheckGainPoints(std::span<const float> pointsDb) {
+  for (std::size_t point = 0; point < pointsDb.size(); ++point) {
+    if (!std::isfinite(pointsDb[point])) {
+      Refuse("depthGainDb[", point, "] is ", pointsDb[point], "; it must be finite");
+    }
+  }
+}
+
 void CheckOptimiserFields(const DynamicRangeParam& param, cv::Size size) {
   const bool findsDepthGain = param.bandBoundaryCount > 0;
   const bool analysesLaterally = size.width > param.AGskipWidth;
-  if (findsDepthGain) {
-    AtLeast("ATblockHeight", param.ATblockHeight, 1);
-    AtLeast("ATminBlockHeight", param.ATminBlockHeight, 1);
-    if (param.ATisChangeHist) CheckDivisor("outputScale", param.outputScale, param.outputScale);
-  }
-  if (analysesLaterally) {
-    AtLeast("AGskipWidth", param.AGskipWidth, 0);
-    InRange("AGrecentBufferNum", param.AGrecentBufferNum, 1, kMaxRecentFrames);
-    AtLeast("AGbinNum", param.AGbinNum, 1);
-  }
-  if ((findsDepthGain || analysesLaterally) &&
-      SkippedRows(size.height, param.ATskipHeightRatio) < 0) {
-    Refuse("ATskipHeightRatio is ", param.ATskipHeightRatio, "; it must be at least 0");
+  if (findsDepthGain) CheckDepthGainFields(param);
+  if (analysesLaterally) CheckLateralFields(param);
+  if (findsDepthGain || analysesLaterally) {
+    const float skipped = Finite("ATskipHeightRatio", param.ATskipHeightRatio);
+    if (SkippedRows(size.height, skipped) < 0) {
+      Refuse("ATskipHeightRatio is ", skipped, "; it must be at least 0");
+    }
   }
 }
 

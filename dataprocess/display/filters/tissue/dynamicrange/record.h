@@ -1,6 +1,8 @@
 // The host's DynamicRangeParam: filling it, checking it and completing it.
 #pragma once
 
+#include <span>
+
 #include <opencv2/core.hpp>
 
 #include "qef/tissue.h"
@@ -14,6 +16,9 @@ void ReadPresets(const Tovrand& source, DynamicRangeParam& param);
 
 // Refuses a record with which frames of that size cannot be filtered.
 void CheckRecord(const DynamicRangeParam& param, cv::Size size);
+
+// Refuses gain points that are not finite, whenever Initialize takes them.
+void CheckGainPoints(std::span<const float> pointsDb);
 
 // Refuses a record, with its derived fields, on which the optimiser cannot run.
 void CheckOptimiserFields(const DynamicRangeParam& param, cv::Size size);
