@@ -9,6 +9,7 @@
 #include "phantoms/contrasthost.h"
 #include "phantoms/host.h"
 #include "qef_filters.h"
+#include "tests/support/fields.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/recordingpool.h"
@@ -307,6 +308,108 @@ TEST(TimeFilterErrors, EachPathRefusesOnlyTheNullRecordsThatItReads) {
       EXPECT_TRUE(log.Refused(c.culprit));
     } else {
       EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
+  }
+}
+
+TEST(TimeFilterErrors, RefusesARecordValueThatIsNotFiniteWhereItIsRead) {
+  using Start = GrayScaleMviStartParam;
+  using Mvi = GrayScaleMviParam;
+  struct Case {
+    void (*edit)(Mvi&);
+    const char* name;
+    void (*set)(Mvi&, double);
+  };
+  const auto weights = [](Mvi&) {};
+  const auto details = [](Mvi& r) {
+    r.useDetailMap = 1;
+    r.detailRadius = 3.7f, r.smoothSize = 2.5f;
+    r.detailSpan = 0.7f, r.detailPower = 1.5f, r.detailTop = 1.1f;
+  };
+  const auto noRadius = [](Mvi& r) { r.useDetailMap = 1, r.expWeight = 1.5f, r.detailTop = 1; };
+  const auto stillMotion = [](Mvi& r) { r.motion[8] = 0.4f; };  // for SelectMax only
+  const Case read[] = {
+      {weights, "expWeight", SetField<&Mvi::expWeight>},
+      {weights, "sigmoidGain", SetField<&Mvi::sigmoidGain>},
+      {weights, "frameRate", SetField<&Mvi::frameRate>},
+      {weights, "gain", SetField<&Mvi::gain>},
+      {weights, "windowSeconds", SetField<&Mvi::windowSeconds>},
+      {weights, "scaleTolerance", SetField<&Mvi::scaleTolerance>},
+      {weights, "shearTolerance", SetField<&Mvi::shearTolerance>},
+      {weights, "shiftTolerance", SetField<&Mvi::shiftTolerance>},
+      {details, "detailRadius", SetField<&Mvi::detailRadius>},
+      {details, "smoothSize", SetField<&Mvi::smoothSize>},
+      {details, "detailSpan", SetField<&Mvi::detailSpan>},
+      {details, "detailPower", SetField<&Mvi::detailPower>},
+      {details, "detailTop", SetField<&Mvi::detailTop>},
+  };
+  const Case ignored[] = {
+      {weights, "detailTop", SetField<&Mvi::detailTop>},
+      {noRadius, "detailSpan", SetField<&Mvi::detailSpan>},
+      {stillMotion, "shiftTolerance", SetField<&Mvi::shiftTolerance>},
+  };
+  LogCapture log;
+  const cv::Mat1b speckle = phantom::UniformSpeckle({640, 480}, 1);
+  const cv::Mat1b frames[] = {speckle, phantom::Shifted(speckle, {1.5, -1})};
+  Mvi accumulation = PlainAccumulation(3);
+  accumulation.expWeight = 1.5f, accumulation.sigmoidGain = 4;
+  SetMotion(accumulation.motion, Translation(-1.5f, 1));
+  const auto filters = [&](TimeFilter& filter, cv::Mat1b& out) {
+    for (const cv::Mat1b& frame : frames) {
+      out.setTo(7);
+      if (!filter.Execute(frame, frame, out, TimeFilter::kLookUpMode)) return false;
+    }
+    return true;
+  };
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(value);
+    for (const auto& [edit, name, set] : read) {
+      TimeFilter filter;
+      filter.mvi = accumulation;
+      edit(filter.mvi);
+      const Mvi good = filter.mvi;
+      set(filter.mvi, value);
+      cv::Mat1b out(speckle.size());
+      EXPECT_FALSE(filters(filter, out));
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be";
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+      EXPECT_EQ(cv::countNonZero(out != 7), 0) << name;
+      filter.mvi = good;
+      EXPECT_TRUE(filters(filter, out)) << name;
+    }
+    for (const auto& [edit, name, set] : ignored) {
+      const auto selected = [&](const Mvi& mvi) {
+        TimeFilter filter;
+        filter.mvi = mvi;
+        cv::Mat1b out;
+        for (const cv::Mat1b& frame : frames) filter.SelectMax(frame, out);
+        return out;
+      };
+      Mvi mvi = accumulation;
+      edit(mvi);
+      const cv::Mat1b expected = selected(mvi);
+      set(mvi, value);
+      EXPECT_TRUE(Matches(selected(mvi), expected)) << name;
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
+    // The start mode reads its tolerances with the first frame of a sequence.
+    for (const auto& [name, tolerance] : {std::pair("scaleTolerance", &Start::scaleTolerance),
+                                          {"shearTolerance", &Start::shearTolerance},
+                                          {"shiftTolerance", &Start::shiftTolerance}}) {
+      TimeFilter filter;
+      filter.start = {1, {}, 0.1f, 0.1f, 5, {}};
+      SetMotion(filter.start.motion, Translation(-1.5f, 1));
+      const Start good = filter.start;
+      filter.start.*tolerance = static_cast<float>(value);
+      cv::Mat1b out(speckle.size());
+      EXPECT_FALSE(filters(filter, out));
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be";
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+      EXPECT_EQ(cv::countNonZero(out != 7), 0);
+      filter.start = good;
+      EXPECT_TRUE(filters(filter, out));
+      filter.start.*tolerance = static_cast<float>(value);  // read no more in this sequence
+      EXPECT_TRUE(filters(filter, out));
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "common/checks.h"
 #include "common/saturate.h"
 
 namespace qef {
@@ -22,6 +23,26 @@ bool SetsAnotherAccumulation(const GrayScaleMviParam& a, const GrayScaleMviParam
   });
 }
 
+// A tolerance that is not finite would hold the transform nowhere, or everywhere at infinity.
+template <typename Record>
+MotionTolerances TolerancesOf(const Record& record) {
+  return {Finite("scaleTolerance", record.scaleTolerance),
+          Finite("shearTolerance", record.shearTolerance),
+          Finite("shiftTolerance", record.shiftTolerance)};
+}
+
+// Refuses a record whose frames would come out black, white or unchanged for a value that is not
+// finite, or whose window would never end.
+void CheckAccumulation(const GrayScaleMviParam& mvi, bool motionOn) {
+  Finite("expWeight", mvi.expWeight);
+  Finite("sigmoidGain", mvi.sigmoidGain);
+  Finite("frameRate", mvi.frameRate);
+  Finite("gain", mvi.gain);
+  Finite("windowSeconds", mvi.windowSeconds);
+  if (motionOn) TolerancesOf(mvi);
+  if (mvi.useDetailMap != 0) CheckDetailMap(mvi);
+}
+
 }  // namespace
 
 void MviAccumulator::StartMvi(const GrayScaleMviStartParam& start, const cv::Mat1b& current,
@@ -30,7 +51,7 @@ void MviAccumulator::StartMvi(const GrayScaleMviStartParam& start, const cv::Mat
   if (m_sequence.begun) {
     m_sequence.transform = WarpAccumulated(current, start.motion, out);
   } else {
-    m_sequence.tolerances = {start.scaleTolerance, start.shearTolerance, start.shiftTolerance};
+    m_sequence.tolerances = TolerancesOf(start);
     m_sequence.begun = true;
     current.copyTo(out);
   }
@@ -39,7 +60,7 @@ void MviAccumulator::StartMvi(const GrayScaleMviStartParam& start, const cv::Mat
 void MviAccumulator::AccumulateMvi(const GrayScaleMviParam& mvi, const cv::Mat1b& current,
                                    cv::Mat1b out, bool motionOn) {
   if (current.empty()) return;
-  if (mvi.useDetailMap != 0) CheckDetailMap(mvi);
+  CheckAccumulation(mvi, motionOn);
   cv::Mat1b& frame = m_sequence.frame;
   if (frame.size() != current.size() || SetsAnotherAccumulation(mvi, m_sequence.record)) {
     BeginAccumulation(mvi);

@@ -92,8 +92,15 @@ void MviWeightMap(cv::Mat1b frame, const GrayScaleMviParam& mvi) {
 }
 
 void CheckDetailMap(const GrayScaleMviParam& mvi) {
+  Finite("detailRadius", mvi.detailRadius);
+  Finite("smoothSize", mvi.smoothSize);
   if (OnlyScales(mvi)) return;
-  if (mvi.detailRadius > 0) InRange("detailRadius", mvi.detailRadius, 1, kMaxDetailRadius);
+  if (mvi.detailRadius > 0) {
+    InRange("detailRadius", mvi.detailRadius, 1, kMaxDetailRadius);
+    Finite("detailSpan", mvi.detailSpan);
+    Finite("detailPower", mvi.detailPower);
+    Finite("detailTop", mvi.detailTop);
+  }
   if (mvi.smoothSize > 0) InRange("smoothSize", mvi.smoothSize, 1, kMaxSmoothSize);
 }
 

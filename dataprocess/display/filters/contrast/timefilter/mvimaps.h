@@ -15,7 +15,8 @@ struct DetailImages {
   cv::Mat1f ratios;
 };
 
-// Refuses neighbourhoods that MviDetailMap would need and cannot build.
+// Refuses neighbourhoods that MviDetailMap would need and cannot build, and values of its steps
+// that are not finite.
 void CheckDetailMap(const GrayScaleMviParam& mvi);
 
 // The same with two more steps before the gain: each pixel is weighed by how near it comes to the

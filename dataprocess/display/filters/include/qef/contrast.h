@@ -127,7 +127,8 @@ QEF_ASSERT_OFFSET(GrayScaleAffineParam, roi, 16);
 
 /* The start mode passes the first frame of a sequence on and warps the later ones onto it, by the
  * accumulated inverse of their motions. The tolerances, read with the first frame, limit that
- * transform. A singular or non-finite motion counts as none. */
+ * transform; that frame is refused, naming the tolerance, if one is NaN or infinite. A singular or
+ * non-finite motion counts as none. */
 typedef struct GrayScaleMviStartParam {
   uint8_t enable;
   uint8_t reserved[3];
@@ -143,7 +144,12 @@ QEF_ASSERT_OFFSET(GrayScaleMviStartParam, motion, 16);
 
 /* The accumulation warps each frame in the same way, reshapes its greys and gives each pixel's
  * maximum over a window. It starts anew when the frame size changes, or any float but `motion`,
- * `detailPower` and `detailTop`. The curve works on x = grey / the frame's maximum. */
+ * `detailPower` and `detailTop`. The curve works on x = grey / the frame's maximum.
+ *
+ * A float but `motion` that is NaN or infinite is refused where it is read, naming it, with the
+ * sequence left as it was: `expWeight`, `sigmoidGain`, `frameRate`, `gain` and `windowSeconds` on
+ * every frame, the tolerances when the motion is used, `detailRadius` and `smoothSize` with
+ * `useDetailMap`, and the other detail fields with a `detailRadius` above 0 as well. */
 typedef struct GrayScaleMviParam {
   uint8_t enable;
   uint8_t reserved1[3];
