@@ -178,7 +178,8 @@ TEST(TicFitLine, MeasuresTheCurve) {
 TEST(TicCurveFit, LogsAModelThatStaysInvalid) {
   LogCapture log;
   Bolus curve = Ramp(30, 10);
-  curve.intensities.assign(30, NAN);
+  // Finite samples whose squared residuals lie beyond the range of doubles.
+  for (int i = 0; i < 30; ++i) curve.intensities[i] = i % 2 * 1e300;
   CurveFit fit;
   fit.washInSeconds = 1;
   EXPECT_EQ(fit.Run(curve, 0), -1);
@@ -204,6 +205,70 @@ TEST(TicCurveFit, RefusesBadInput) {
   EXPECT_EQ(Evaluate(Ramp(8, 1), fit, 0), -1);
   EXPECT_TRUE(log.Refused("startIndex"));
   EXPECT_THAT(fit.fitted, Each(-1));
+}
+
+// A sample that is not finite would spoil the baseline, the fit or the figures without a word.
+TEST(TicCurveFit, RefusesASampleOrFigureThatIsNotFinite) {
+  LogCapture log;
+  const Bolus bolus = phantom::MakeBolus();
+  const int last = static_cast<int>(bolus.times.size()) - 1;
+  CurveFit fitted;
+  ASSERT_EQ(fitted.Run(bolus, 0), 0);
+  const int count = fitted.count;
+  const TicFitRecord record = fitted.record;
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(value);
+    const auto culprit = [&](const char* name, int index) {
+      return testing::Message() << name << "[" << index << "] is " << value
+                                << "; it must be finite";
+    };
+    for (const int index : {0, 5, 225, last}) {
+      Bolus curve = bolus;
+      curve.intensities[index] = value;
+      CurveFit fit;
+      EXPECT_EQ(fit.Run(curve, 0), -1);
+      EXPECT_TRUE(log.Refused(culprit("intensities", index).GetString()));
+      EXPECT_THAT(fit.times, Each(-1));
+      EXPECT_EQ(fit.count, -1);
+      curve = bolus;
+      curve.times[index] = value;
+      EXPECT_EQ(fit.Run(curve, 0), -1);
+      EXPECT_TRUE(log.Refused(culprit("times", index).GetString()));
+      EXPECT_THAT(fit.fitted, Each(-1));
+    }
+    CurveFit fit;
+    fit.slopeDivisor = value;
+    EXPECT_EQ(fit.Run(bolus, 0), -1);
+    EXPECT_TRUE(log.Refused("slopeDivisor"));
+
+    // The fit line takes the decimated curve and the record of the fit.
+    const auto evaluate = [&](double duration, std::vector<double> times,
+                              std::vector<double> intensities, const TicFitRecord& fitRecord) {
+      fit.fitted.assign(count, -1);
+      return QEF_UpdateFitLine(duration, times.data(), intensities.data(), fit.fitted.data(), count,
+                               &fit.results, &fitRecord, 0);
+    };
+    const std::vector<double> times(fitted.times.begin(), fitted.times.begin() + count);
+    const std::vector<double> intensities(fitted.intensities.begin(),
+                                          fitted.intensities.begin() + count);
+    std::vector<double> spoilt = times;
+    spoilt[count / 2] = value;
+    EXPECT_EQ(evaluate(90, spoilt, intensities, record), -1);
+    EXPECT_TRUE(log.Refused(culprit("times", count / 2).GetString()));
+    spoilt = intensities;
+    spoilt[count - 1] = value;
+    EXPECT_EQ(evaluate(90, times, spoilt, record), -1);
+    EXPECT_TRUE(log.Refused(culprit("intensities", count - 1).GetString()));
+    EXPECT_EQ(evaluate(value, times, intensities, record), -1);
+    EXPECT_TRUE(log.Refused("duration"));
+    TicFitRecord withoutBaseline = record;
+    withoutBaseline.baseline = value;
+    EXPECT_EQ(evaluate(90, times, intensities, withoutBaseline), -1);
+    EXPECT_TRUE(log.Refused("baseline"));
+    EXPECT_THAT(fit.fitted, Each(-1));
+    EXPECT_EQ(evaluate(90, times, intensities, record), 0);
+    EXPECT_THAT(fit.fitted, Each(testing::Ge(0)));
+  }
 }
 
 }  // namespace

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string_view>
+
 #include "common/checks.h"
 #include "common/guard.h"
 #include "common/saturate.h"
@@ -13,9 +18,19 @@ TicModel Model(int model) {
   return static_cast<TicModel>(InRange("model", model, 0, kTicModelCount - 1));
 }
 
+// A sample that is not finite would spoil the baseline, the fit or its figures.
+std::span<const double> FiniteArray(std::string_view name, const double* values, int count) {
+  const std::span<const double> array = Array(name, values, count);
+  const auto spoilt = std::ranges::find_if_not(array, [](double v) { return std::isfinite(v); });
+  if (spoilt != array.end()) {
+    Refuse(name, "[", spoilt - array.begin(), "] is ", *spoilt, "; it must be finite");
+  }
+  return array;
+}
+
 TicSamples Samples(const double* times, const double* intensities, int count) {
   AtLeast("count", count, 1);
-  return {Array("times", times, count), Array("intensities", intensities, count)};
+  return {FiniteArray("times", times, count), FiniteArray("intensities", intensities, count)};
 }
 
 // A window that leaves no decimation step is reported, and the curve then counts as too short.
@@ -41,7 +56,7 @@ int32_t QEF_NonLinearRegressionExecute(const double* times, const double* intens
                              .medianWindow = TruncateTo<int>(medianWindow),
                              .trendWindow = TruncateTo<int>(trendWindow),
                              .slopeWindow = TruncateTo<int>(slopeWindow),
-                             .slopeDivisor = slopeDivisor,
+                             .slopeDivisor = Finite("slopeDivisor", slopeDivisor),
                              .model = Model(model)};
     if (!TicIsLongEnough(count) || !WindowFits(window, count)) return kTicTooFewSamples;
     const TicOutputs outputs{NotNull("decimatedTimes", decimatedTimes),
@@ -60,7 +75,8 @@ int32_t QEF_UpdateFitLine(double duration, const double* times, const double* in
   return Guarded(kTicFailed, [&] {
     const TicSamples samples = Samples(times, intensities, count);
     InRange("startIndex", NotNull("record", record)->startIndex, 0, count - 1);
-    return TicEvaluateModel(duration, samples, *record, Model(model),
+    Finite("baseline", record->baseline);
+    return TicEvaluateModel(Finite("duration", duration), samples, *record, Model(model),
                             Array("fitted", fitted, count), *NotNull("results", results));
   });
 }

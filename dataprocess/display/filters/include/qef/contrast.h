@@ -230,7 +230,10 @@ QEF_API void qef_gray_scale_time_filter_release(QEF_GrayScaleTimeFilter* handle)
  *   3  p0 * sqrt(p1 * p2 / (2 pi t)) * exp(p1 / p2) * exp(-p1 / 2 * (p2 / t + t / p2))
  *   4  p0 * (1 - exp(-p1 * t))
  *
- * A model is valid when its p0, p1 and p2 are positive. The failure value of both calls is -1. */
+ * A model is valid when its p0, p1 and p2 are positive. The failure value of both calls is -1.
+ * Both refuse a time or an intensity that is NaN or infinite, naming the first such sample, since
+ * one would spoil the baseline, the fit or its figures; they refuse in the same way a
+ * `slopeDivisor`, `duration` or baseline that is not finite. */
 
 typedef struct TicFitRecord {
   double parameters[5][4]; /* p0 .. p3 of each model */
