@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <cmath>
 #include <span>
 #include <string_view>
 
@@ -21,10 +19,7 @@ TicModel Model(int model) {
 // A sample that is not finite would spoil the baseline, the fit or its figures.
 std::span<const double> FiniteArray(std::string_view name, const double* values, int count) {
   const std::span<const double> array = Array(name, values, count);
-  const auto spoilt = std::ranges::find_if_not(array, [](double v) { return std::isfinite(v); });
-  if (spoilt != array.end()) {
-    Refuse(name, "[", spoilt - array.begin(), "] is ", *spoilt, "; it must be finite");
-  }
+  FiniteEntries(name, array);
   return array;
 }
 

@@ -221,13 +221,7 @@ void CheckRecord(const DynamicRangeParam& param, cv::Size size) {
   }
 }
 
-void CheckGainPoints(std::span<const float> pointsDb) {
-  for (std::size_t point = 0; point < pointsDb.size(); ++point) {
-    if (!std::isfinite(pointsDb[point])) {
-      Refuse("depthGainDb[", point, "] is ", pointsDb[point], "; it must be finite");
-    }
-  }
-}
+void CheckGainPoints(std::span<const float> pointsDb) { FiniteEntries("depthGainDb", pointsDb); }
 
 void CheckOptimiserFields(const DynamicRangeParam& param, cv::Size size) {
   const bool findsDepthGain = param.bandBoundaryCount > 0;
