@@ -150,19 +150,28 @@ TEST(Needle, AnImpossibleSearchFailsTheCallAndKeepsTheAngle) {
 }
 
 // A value that is not finite would see a needle in plain speckle (a threshold of -inf), lose every
-// needle (+inf, or an infinite span), or make the angle NaN.
+// needle (+inf, or an infinite span), or make the angle NaN. The detector works in floats, so a
+// value beyond their range does the same.
 TEST(Needle, AParameterOfTheSearchThatIsNotFiniteFailsTheCallAndKeepsTheAngle) {
   CompoundSet set = phantom::NeedleSet(kSize, 1);
   set.FillWithSpeckle(1);
   ASSERT_TRUE(set.Init() && AngleAfterCombine(set) == 25);
   set.params.defaultNeedleAngle = 30;
   LogCapture log;
-  const std::pair<double FusionParams::*, const char*> fields[] = {
-      {&FusionParams::needleThreshold, "params.needleThreshold"},
-      {&FusionParams::needleSigma, "params.needleSigma"},
-      {&FusionParams::lateralSpan, "params.lateralSpan"}};
-  for (const auto& [field, name] : fields) {
-    for (const double value : {double{NAN}, double{INFINITY}, -double{INFINITY}}) {
+  struct Field {
+    double FusionParams::*field;
+    const char* name;
+    bool narrowed;  // to a float, so that 1e300 is refused too
+  };
+  const Field fields[] = {{&FusionParams::needleThreshold, "params.needleThreshold", true},
+                          {&FusionParams::needleSigma, "params.needleSigma", true},
+                          {&FusionParams::lateralSpan, "params.lateralSpan", true},
+                          {&FusionParams::endDepth, "params.endDepth", true},
+                          {&FusionParams::startDepth, "params.startDepth", true},
+                          {&FusionParams::needlePasses, "params.needlePasses", false}};
+  for (const auto& [field, name, narrowed] : fields) {
+    for (const double value : {double{NAN}, double{INFINITY}, -double{INFINITY}, 1e300, -1e300}) {
+      if (std::isfinite(value) && !narrowed) continue;
       SCOPED_TRACE(testing::Message() << name << " " << value);
       const FusionParams good = set.params;
       set.params.*field = value;

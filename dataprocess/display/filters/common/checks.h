@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <locale>
 #include <span>
 #include <sstream>
@@ -78,6 +79,15 @@ void FiniteEntries(std::string_view name, const Entries& entries) {
       Refuse(name, "[", index, "] is ", entries[index], "; it must be finite");
     }
   }
+}
+
+// For a double that the work narrows to float, where anything larger would become infinite.
+inline double FiniteAsFloat(std::string_view name, double value) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (!(std::abs(value) <= kLargest)) {
+    Refuse(name, " is ", value, "; it must be finite and at most ", kLargest, " in magnitude");
+  }
+  return value;
 }
 
 // The host's array of `count` elements. An empty one may be null.

@@ -31,6 +31,13 @@ float LimitedForHost(float angle) {
   return angle < 0 ? std::clamp(angle, -kSteepestDegrees, -kFlattestDegrees) : 0;
 }
 
+// The detector takes the spacings in floats.
+double RowSpacing(const FusionParams& params) {
+  return (params.endDepth - params.startDepth) / params.outputWidth;
+}
+
+double ColumnSpacing(const FusionParams& params) { return params.lateralSpan / params.height; }
+
 }  // namespace
 
 float LastNeedleAngle() { return lastNeedleAngle; }
@@ -38,24 +45,26 @@ float LastNeedleAngle() { return lastNeedleAngle; }
 void CheckNeedleSearch(const FusionParams& params) {
   AtLeast("params.width", params.width, kSmallestFrame);
   AtLeast("params.height", params.height, kSmallestFrame);
-  AtMost("params.needlePasses", WholeNumber(params.needlePasses), kMaxPasses);
-  // A threshold of NaN or -inf would see a needle in plain speckle, and +inf none anywhere; a sigma
-  // or span that is not finite loses the needle or makes its angle NaN.
-  Finite("params.needleSigma", params.needleSigma);
-  Finite("params.needleThreshold", params.needleThreshold);
-  Finite("params.lateralSpan", params.lateralSpan);
+  AtMost("params.needlePasses", WholeNumber(Finite("params.needlePasses", params.needlePasses)),
+         kMaxPasses);
+  // The detector works in floats. A threshold of NaN or -inf there would see a needle in plain
+  // speckle, and +inf none anywhere; a sigma or spacing that is not finite loses the needle or
+  // makes its angle NaN.
+  FiniteAsFloat("params.needleSigma", params.needleSigma);
+  FiniteAsFloat("params.needleThreshold", params.needleThreshold);
+  FiniteAsFloat("(params.endDepth - params.startDepth) / params.outputWidth", RowSpacing(params));
+  FiniteAsFloat("params.lateralSpan / params.height", ColumnSpacing(params));
 }
 
 NeedleSighting SearchNeedleFrame(const cv::Mat1b& frame, double steerAngle,
                                  const FusionParams& params) {
   const auto steerDegrees = static_cast<float>(steerAngle * 180 / std::numbers::pi_v<float>);
-  const NeedleDetectorParams detectorParams{
-      .passes = WholeNumber(params.needlePasses),
-      .sigma = static_cast<float>(params.needleSigma),
-      .threshold = WholeNumber(params.needleThreshold),
-      .rowSpacing = static_cast<float>((params.endDepth - params.startDepth) / params.outputWidth),
-      .colSpacing = static_cast<float>(params.lateralSpan / params.height),
-      .direction = SideOf(steerDegrees)};
+  const NeedleDetectorParams detectorParams{.passes = WholeNumber(params.needlePasses),
+                                            .sigma = static_cast<float>(params.needleSigma),
+                                            .threshold = WholeNumber(params.needleThreshold),
+                                            .rowSpacing = static_cast<float>(RowSpacing(params)),
+                                            .colSpacing = static_cast<float>(ColumnSpacing(params)),
+                                            .direction = SideOf(steerDegrees)};
   NeedleAngle detector(detectorParams, frame.t());
   detector.Preprocess();
   return {steerDegrees, detector.DetectNeedle()};
