@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -214,6 +215,102 @@ TEST(Fusion, ABadInitChangesNothing) {
   for (const BadInput& bad : cases) ExpectHarmlessFailure(bad, &CompoundSet::Init);
 }
 
+// A value that is not a number in any of these would drop frames, blacken the output or make it
+// meaningless. `spoil` sets one to the value; each is refused only where the set-up reads it.
+struct SpoiltValue {
+  const char* culprit;
+  std::function<void(CompoundSet&, double)> spoil;
+};
+
+std::vector<BadInput> WithEachNonNumber(std::initializer_list<SpoiltValue> values) {
+  std::vector<BadInput> cases;
+  for (const SpoiltValue& value : values) {
+    for (const double number : {double{NAN}, double{INFINITY}, -double{INFINITY}})
+      cases.push_back({value.culprit, [=](CompoundSet& set) { value.spoil(set, number); }});
+  }
+  return cases;
+}
+
+void MakeSector(CompoundSet& set) {
+  set.params.linearArray = false;
+  set.params.radius = 0;
+  set.SpreadLines(-0.5, 0.5);
+}
+
+void OffsetFrames(CompoundSet& set) {
+  set.params.positionMode = QEF_FUSION_POSITIONS_FROM_OFFSET;
+  set.positionCount *= 3;  // the linear array's positions count all frames
+}
+
+TEST(Fusion, AnInitValueThatIsNotFiniteIsRefusedWhereItIsRead) {
+  const std::vector<BadInput> cases = WithEachNonNumber({
+      {"params.radius", [](auto& set, double v) { set.params.radius = v; }},
+      {"params.startDepth", [](auto& set, double v) { set.params.startDepth = v; }},
+      {"params.endDepth", [](auto& set, double v) { set.params.endDepth = v; }},
+      {"params.originDepth", [](auto& set, double v) { set.params.originDepth = v; }},
+      {"params.detectedNeedleSteerAngle",
+       [](auto& set, double v) { set.params.detectedNeedleSteerAngle = v; }},
+      {"records[1].steerAngle", [](auto& set, double v) { set.records[1].steerAngle = v; }},
+      {"records[0].referenceSteerAngle",
+       [](auto& set, double v) { OffsetFrames(set), set.records[0].referenceSteerAngle = v; }},
+      {"records[1].lateralOffset",
+       [](auto& set, double v) { OffsetFrames(set), set.records[1].lateralOffset = v; }},
+      {"records[1].apexOffset",
+       [](auto& set, double v) { MakeSector(set), set.records[1].apexOffset = v; }},
+      {"positions[3]", [](auto& set, double v) { set.positions[3] = v; }},
+      {"positions[17]", [](auto& set, double v) { MakeSector(set), set.positions[17] = v; }},
+      {"settings.brightnessScale",
+       [](auto& set, double v) { set.settings.brightnessScale = static_cast<float>(v); }},
+      {"settings.brightnessKnee",
+       [](auto& set, double v) { set.settings.brightnessKnee = static_cast<float>(v); }},
+      {"levels[1]", [](auto& set, double v) { set.levels[1] = static_cast<float>(v); }},
+      {"settings.rampStart", [](auto& set, double v) { set.settings.rampStart = v; }},
+      {"settings.rampWidth", [](auto& set, double v) { set.settings.rampWidth = v; }},
+      {"settings.depthGainsEdge[2]",
+       [](auto& set, double v) { set.params.radius = 60, set.settings.depthGainsEdge[2] = v; }},
+      {"settings.depthKnots[1]",
+       [](auto& set, double v) { set.params.radius = 60, set.settings.depthKnots[1] = v; }},
+      {"settings.motionRiseFactor",
+       [](auto& set, double v) {
+         set.SetMode("Motion"), set.settings.motionRiseFactor = static_cast<float>(v);
+       }},
+  });
+  for (const BadInput& bad : cases) ExpectHarmlessFailure(bad, &CompoundSet::Init);
+  ExpectHarmlessFailure({"records[0].orderKey", [](auto& set) { set.records[0].orderKey = NAN; }},
+                        &CompoundSet::Init);
+  ExpectHarmlessFailure(
+      {"levels[2] x settings.brightnessScale",
+       [](auto& set) { set.levels[2] = 1e38f, set.settings.brightnessScale = 9; }},
+      &CompoundSet::Init);
+}
+
+// Where nothing reads them, they change nothing.
+TEST(Fusion, AValueThatTheSetUpDoesNotReadMayBeAnything) {
+  const std::function<void(CompoundSet&)> unread[] = {
+      [](auto& set) { set.records[1].apexOffset = set.records[2].lateralOffset = NAN; },
+      [](auto& set) { set.records[0].referenceSteerAngle = NAN; },
+      [](auto& set) { set.params.detectedNeedleSteerAngle = set.params.needleGainDb = NAN; },
+      [](auto& set) { set.settings.motionCeiling = set.settings.depthGainsCentre[0] = NAN; },
+      [](auto& set) { set.settings.depthKnots[3] = set.params.needleSigma = NAN; },
+      [](auto& set) { set.records[2].orderKey = INFINITY; }};
+  CompoundSet good = FlatFrames();
+  ASSERT_TRUE(good.Init());
+  const cv::Mat1b expected = good.Combine();
+  for (const auto& spoil : unread) {
+    CompoundSet set = FlatFrames();
+    spoil(set);
+    ASSERT_TRUE(set.Init());
+    EXPECT_TRUE(Matches(set.Combine(), expected));
+  }
+
+  // A frame that covers the region needs no ramp.
+  CompoundSet unsteered(kSize, {0});
+  unsteered.frames[0] = 40;
+  unsteered.settings.rampStart = unsteered.settings.rampWidth = NAN;
+  ASSERT_TRUE(unsteered.Init());
+  EXPECT_EQ(CentreGrey(unsteered), 40);
+}
+
 TEST(Fusion, ABadCombineChangesNothing) {
   const BadInput cases[] = {{"params.width", [](auto& set) { set.params.width = 22; }},
                             {"params.height", [](auto& set) { set.params.height = 14; }},
@@ -221,9 +318,17 @@ TEST(Fusion, ABadCombineChangesNothing) {
                             {"frameCount", [](auto& set) { set.params.frameCount = 2; }},
                             {"frames[1]", [](auto& set) { set.frames[1].release(); }},
                             {"frames[2]", [](auto& set) { set.frames[2].release(); }}};
+  // The needle mode blends frame 2 with needleGainDb.
+  const std::vector<BadInput> notFinite = WithEachNonNumber(
+      {{"records[0].steerAngle", [](auto& set, double v) { set.records[0].steerAngle = v; }},
+       {"params.detectedNeedleSteerAngle",
+        [](auto& set, double v) { set.params.detectedNeedleSteerAngle = v; }},
+       {"params.needleGainDb", [](auto& set, double v) { set.params.needleGainDb = v; }}});
   cv::Mat1b dst(kSize, 7);
-  for (const BadInput& bad : cases)
-    ExpectHarmlessFailure(bad, [&](auto& set) { return set.CombineInto(dst); });
+  for (const auto& table : {std::vector<BadInput>(std::begin(cases), std::end(cases)), notFinite}) {
+    for (const BadInput& bad : table)
+      ExpectHarmlessFailure(bad, [&](auto& set) { return set.CombineInto(dst); });
+  }
   EXPECT_TRUE(Matches(dst, cv::Mat1b(kSize, 7)));
 }
 

@@ -163,12 +163,15 @@ TEST(Needle, AParameterOfTheSearchThatIsNotFiniteFailsTheCallAndKeepsTheAngle) {
     const char* name;
     bool narrowed;  // to a float, so that 1e300 is refused too
   };
-  const Field fields[] = {{&FusionParams::needleThreshold, "params.needleThreshold", true},
-                          {&FusionParams::needleSigma, "params.needleSigma", true},
-                          {&FusionParams::lateralSpan, "params.lateralSpan", true},
-                          {&FusionParams::endDepth, "params.endDepth", true},
-                          {&FusionParams::startDepth, "params.startDepth", true},
-                          {&FusionParams::needlePasses, "params.needlePasses", false}};
+  const Field fields[] = {
+      {&FusionParams::needleThreshold, "params.needleThreshold", true},
+      {&FusionParams::needleSigma, "params.needleSigma", true},
+      {&FusionParams::lateralSpan, "params.lateralSpan", true},
+      {&FusionParams::endDepth, "params.endDepth", true},
+      {&FusionParams::startDepth, "params.startDepth", true},
+      {&FusionParams::defaultNeedleAngle, "params.defaultNeedleAngle", true},
+      {&FusionParams::needlePasses, "params.needlePasses", false},
+      {&FusionParams::givenNeedleSteerAngle, "params.givenNeedleSteerAngle", false}};
   for (const auto& [field, name, narrowed] : fields) {
     for (const double value : {double{NAN}, double{INFINITY}, -double{INFINITY}, 1e300, -1e300}) {
       if (std::isfinite(value) && !narrowed) continue;
@@ -184,6 +187,11 @@ TEST(Needle, AParameterOfTheSearchThatIsNotFiniteFailsTheCallAndKeepsTheAngle) {
     }
   }
   EXPECT_EQ(AngleAfterCombine(set), 30);
+
+  // Init puts the default angle in force.
+  set.params.defaultNeedleAngle = NAN;
+  EXPECT_FALSE(set.Init());
+  EXPECT_TRUE(log.Refused("params.defaultNeedleAngle"));
 }
 
 }  // namespace

@@ -358,18 +358,28 @@ QEF_API QEF_KFusionFilter* QEF_KFusionFilter_Create(const char* name);
  * steer angle; with compensateBrightness a frame is brightened by its level's greys (darkened if it
  * is negative), and a positive level also stretches the greys below brightnessKnee.
  *
- * Returns false and changes nothing unless 0 <= windowLow < windowHigh <= 255. Returns false and
- * leaves the filter uninitialised if memory runs out (error "KFU ERR 002") or if a mean would have
- * a pixel that no frame covers ("KFU ERR 009"). A new Init forgets the frames fused so far. */
+ * Returns false and changes nothing unless 0 <= windowLow < windowHigh <= 255. Refuses, with a
+ * report that names it, a value that is not a finite number where the set-up reads it: radius,
+ * startDepth, endDepth, originDepth, every steerAngle, a needle mode's steer angle while that mode
+ * is on, brightnessScale, brightnessKnee, the levels of the frames and their greys; with
+ * QEF_FUSION_POSITIONS_FROM_OFFSET every referenceSteerAngle and lateralOffset; the positions,
+ * rampStart, rampWidth, apexOffset, depth gains and knots wherever the frames' weights use them;
+ * the motion settings in "Motion"; defaultNeedleAngle, as a float, in givenNeedleMode with nine
+ * frames. An orderKey may be infinite, not NaN. Returns false and leaves the filter uninitialised
+ * if memory runs out (error "KFU ERR 002") or if a mean would have a pixel that no frame covers
+ * ("KFU ERR 009"). A new Init forgets the frames fused so far. */
 QEF_API bool QEF_KFusionFilter_Init(QEF_KFusionFilter* handle, const FusionParams* params,
                                     FusionFrameRecord* records, const FusionSettings* settings,
                                     const double* positions, int32_t positionCount,
                                     const int32_t* const* validCounts, const float* levels);
 
 /* Fuses `frames` (frameCount pointers to width x height bytes) into `dst` (outputWidth x height
- * bytes, packed; it may be one of the frames). The sizes and the count must be Init's. A search for
- * the needle refuses a needleSigma, needleThreshold or lateralSpan that is not finite, and keeps
- * the angle.
+ * bytes, packed; it may be one of the frames). The sizes and the count must be Init's. It refuses a
+ * steerAngle, or the steer angle of a needle mode that is on, that is not finite, and so is a
+ * needleGainDb when a frame is blended. A search for the needle works in floats: it refuses a
+ * needlePasses that is not finite, and a needleSigma, needleThreshold, defaultNeedleAngle, row
+ * spacing (endDepth - startDepth) / outputWidth or column spacing lateralSpan / height that is not
+ * finite or beyond a float's 3.4e38 in magnitude, and it keeps the angle.
  *
  * A mean reads the updated frames and remembers the others. It starts anew and reads them all in a
  * filter's first call, in the first complete call after a partial one, and when it follows another

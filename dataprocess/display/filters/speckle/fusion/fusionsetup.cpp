@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "common/checks.h"
@@ -47,7 +48,48 @@ void LeaveOutLastOfNine(const FusionParams& params, std::span<FusionFrameRecord>
   }
 }
 
+// The angle that a needle mode takes out of the compound is read while that mode is on.
+void CheckSteerAngles(const FusionParams& params, std::span<const FusionFrameRecord> records) {
+  if (params.detectedNeedleMode)
+    Finite("params.detectedNeedleSteerAngle", params.detectedNeedleSteerAngle);
+  if (params.givenNeedleMode) Finite("params.givenNeedleSteerAngle", params.givenNeedleSteerAngle);
+  for (int i = 0; i < std::ssize(records); ++i)
+    Finite(RecordField(i, "steerAngle"), records[i].steerAngle);
+}
+
 }  // namespace
+
+std::string RecordField(int frame, std::string_view field) {
+  return "records[" + std::to_string(frame) + "]." + std::string(field);
+}
+
+void CheckSetUpValues(const FusionParams& params, std::span<const FusionFrameRecord> records,
+                      const FusionSettings& settings) {
+  CheckSteerAngles(params, records);
+  for (int i = 0; i < std::ssize(records); ++i) {
+    // An infinite key still has its place in the order; NaN has none.
+    if (records[i].compound) Number(RecordField(i, "orderKey"), records[i].orderKey);
+    if (params.positionMode == QEF_FUSION_POSITIONS_FROM_OFFSET) {
+      Finite(RecordField(i, "referenceSteerAngle"), records[i].referenceSteerAngle);
+      Finite(RecordField(i, "lateralOffset"), records[i].lateralOffset);
+    }
+  }
+  Finite("params.radius", params.radius);
+  Finite("params.originDepth", params.originDepth);
+  Finite("settings.brightnessScale", settings.brightnessScale);
+  Finite("settings.brightnessKnee", settings.brightnessKnee);
+  if (FusionModeOf(settings) == FusionMode::kMotion) {
+    Finite("settings.motionCeiling", settings.motionCeiling);
+    Finite("settings.motionFallFactor", settings.motionFallFactor);
+    Finite("settings.motionRiseFactor", settings.motionRiseFactor);
+  }
+  if (params.givenNeedleMode && std::ssize(records) == QEF_FUSION_MAX_FRAMES)
+    FiniteAsFloat("params.defaultNeedleAngle", params.defaultNeedleAngle);
+}
+
+void CheckCallValues(const FusionParams& params, std::span<const FusionFrameRecord> records) {
+  CheckSteerAngles(params, records);
+}
 
 FusionMode FusionModeOf(const FusionSettings& settings) {
   const std::string_view name(settings.modeName, std::find(std::begin(settings.modeName),
@@ -89,9 +131,13 @@ PerSubFrame<BrightnessCompensation> BrightnessTables(std::span<const FusionFrame
 
   const float knee = std::max(settings.brightnessKnee, kLowestKnee);
   PerSubFrame<BrightnessCompensation> tables{};
-  for (const int frame : FramesInOrder(framesByAngle)) {
-    const float level = *levels++;
-    const float offset = level * settings.brightnessScale;
+  const std::vector<int> frames = FramesInOrder(framesByAngle);
+  for (int k = 0; k < std::ssize(frames); ++k) {
+    const int frame = frames[k];
+    const std::string name = "levels[" + std::to_string(k) + "]";
+    const float level = Finite(name, levels[k]);
+    const float offset =
+        Finite(name + " x settings.brightnessScale", level * settings.brightnessScale);
     if (level < 0) tables[frame] = {.offset = offset};
     if (level > 0) tables[frame] = {.offset = offset, .knee = knee, .gain = 1 + offset / knee};
   }

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -32,6 +34,17 @@ struct FusionLayout {
   // Refuses a record with other sizes.
   void CheckSameAs(const FusionParams& params) const;
 };
+
+// Refuse a value that is not a finite number where Init reads it, and NaN as an order key. The
+// weights check the values that only some geometries read.
+void CheckSetUpValues(const FusionParams& params, std::span<const FusionFrameRecord> records,
+                      const FusionSettings& settings);
+
+// The same for the values of the records that every call of combine reads.
+void CheckCallValues(const FusionParams& params, std::span<const FusionFrameRecord> records);
+
+// The name of a field of records[frame], for a refusal.
+std::string RecordField(int frame, std::string_view field);
 
 // The indices of the compounded frames by ascending key. Of equal keys the first frame is kept.
 std::vector<int> SteerMapOf(std::span<const FusionFrameRecord> records);

@@ -29,12 +29,24 @@ bool HasOffsetPositions(const FusionParams& params) {
   return params.positionMode == QEF_FUSION_POSITIONS_FROM_OFFSET;
 }
 
+// The block of `count` positions from `first` on.
+std::span<const double> FinitePositions(const double* positions, std::size_t first,
+                                        std::size_t count) {
+  const std::span<const double> block(positions + first, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(block[i])) Finite("positions[" + std::to_string(first + i) + "]", block[i]);
+  }
+  return block;
+}
+
 std::span<const double> FirstPositions(const FusionParams& params, const ScanLineInputs& lines) {
   const bool countsAllFrames = (params.linearArray || std::abs(params.radius) > kSectorRadius) &&
                                params.frameCount <= kThreeFrames && HasOffsetPositions(params);
   const int blocks = countsAllFrames ? params.frameCount : 1;
   AtLeast<std::int64_t>("positionCount", lines.positionCount, std::int64_t{blocks} * params.height);
-  return Array("positions", lines.positions, lines.positionCount / blocks);
+  const std::span<const double> positions =
+      Array("positions", lines.positions, lines.positionCount / blocks);
+  return FinitePositions(positions.data(), 0, positions.size());
 }
 
 // Frame 0 counts even if it is not compounded.
@@ -87,7 +99,8 @@ class WeightMapBuilder {
   void Allocate(int mapCount) {
     m_weights.sum = cv::Mat1f(m_params.height, m_params.width, 0.0f);
     for (int i = 0; i < mapCount; ++i) m_weights.maps.push_back(m_weights.sum.clone());
-    const double step = (m_params.endDepth - m_params.startDepth) / m_params.width;
+    const double step = Finite("(params.endDepth - params.startDepth) / params.width",
+                               (m_params.endDepth - m_params.startDepth) / m_params.width);
     m_depths = SampleDepths(m_params.startDepth, step, m_params.width);
   }
 
@@ -123,7 +136,7 @@ class WeightMapBuilder {
     const auto footprint = [&] {
       // A sector's frames each have a block of positions; the host's count is that of one block.
       const std::size_t first = sector ? rank * m_positions.size() : 0;
-      return FootprintOf(frame, {m_positions.data() + first, m_positions.size()},
+      return FootprintOf(frame, FinitePositions(m_positions.data(), first, m_positions.size()),
                          EdgeShift(record));
     };
 
@@ -134,7 +147,8 @@ class WeightMapBuilder {
     } else if (m_params.linearArray) {
       LinearWeights(footprint(), map);
     } else if (sector) {
-      record.apexOffset = ScaledApexOffset(record.apexOffset, map.size());
+      record.apexOffset =
+          ScaledApexOffset(Finite(RecordField(frame, "apexOffset"), record.apexOffset), map.size());
       SectorWeights(footprint(), m_positions, record.apexOffset, map);
     } else {
       CurvedWeights(footprint(), map);
@@ -172,7 +186,8 @@ class WeightMapBuilder {
   Footprint FootprintOf(int frame, std::span<const double> positions, double edgeShift) const {
     const std::int32_t* validCounts = NotNull("validCounts", m_validCounts)[frame];
     return {.params = m_params,
-            .ramp = {m_settings.rampStart, m_settings.rampWidth},
+            .ramp = {Finite("settings.rampStart", m_settings.rampStart),
+                     Finite("settings.rampWidth", m_settings.rampWidth)},
             .steerAngle = m_records[frame].steerAngle,
             .positions = positions,
             .leftEdge = positions.front() - edgeShift,
@@ -185,6 +200,7 @@ class WeightMapBuilder {
 
   std::vector<float> ProfileOf(const FusionFrameRecord& record) const {
     if (m_flatDepthProfile) return FlatProfile();
+    CheckDepthSettings(m_settings, m_params.compensateBrightness);
     const std::array<double, 3> gains =
         DepthGains(m_settings, m_params.compensateBrightness, record.steerAngle,
                    WidestSteered(m_records).steerAngle);

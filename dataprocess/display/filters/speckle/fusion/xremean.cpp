@@ -22,6 +22,7 @@ bool XreMean::Init(const FusionParams& params, FusionFrameRecord* records,
                    const float* levels) {
   if (!HasValidWindow(settings)) return false;
   const FusionLayout layout = FusionLayout::Of(params);
+  CheckSetUpValues(params, {records, records + layout.frameCount}, settings);
 
   // Whatever can be refused works on a copy of the records. The steer map takes the flags as the
   // host passed them, so that it holds the needle frames too.

@@ -57,6 +57,7 @@ CombinePlan XreMean::Plan(const std::uint8_t* const* frames, std::uint8_t* dst,
                    frames,
                    {records, records + params.frameCount},
                    Packed("dst", dst, params.outputWidth, params.height)};
+  CheckCallValues(params, plan.records);
   MarkNeedleFramesAtCombine(params, plan.records);
   plan.state =
       NextCombineState(m_state, std::ssize(m_steerMap) == params.frameCount, params.forcePartial);
@@ -66,6 +67,11 @@ CombinePlan XreMean::Plan(const std::uint8_t* const* frames, std::uint8_t* dst,
     plan.compounded = CompoundedFrames(plan);
     plan.needleFrames = NeedleFrames(plan);
   }
+  if (!plan.needleFrames.empty() && plan.state != CombineState::kReferenceOnly)
+    Finite("params.needleGainDb", params.needleGainDb);
+  // Reported while no needle has been found.
+  if (plan.combiner == Combiner::kNeedle)
+    FiniteAsFloat("params.defaultNeedleAngle", params.defaultNeedleAngle);
   if (plan.state == CombineState::kReferenceOnly) {
     const int index =
         InRange("params.referenceFrame", params.referenceFrame, 0, params.frameCount - 1);
