@@ -434,8 +434,9 @@ QEF_API void QEF_KFUTiltToCenter_CalcOutImage_optm(QEF_KFUTiltToCenter* handle, 
                                                    const int32_t* phase, const float* mapY,
                                                    const float* mapX);
 
-/* Remaps a frame of two floats per pixel, without clamping the values. The source is srcPitch / 8
- * pixels wide. A pixel with -1 in either map is left untouched. */
+/* Remaps a frame of two floats per pixel, without clamping the values: one that is not finite
+ * leaves every output pixel whose 4 x 4 neighbourhood holds it not finite either. The source is
+ * srcPitch / 8 pixels wide. A pixel with -1 in either map is left untouched. */
 QEF_API void QEF_KFUTiltToCenter_CalcOutImage(QEF_KFUTiltToCenter* handle, const float* src,
                                               int32_t srcPitch, float* dst, int32_t rowFirst,
                                               int32_t rowLast, int32_t srcHeight, int32_t dstWidth,
