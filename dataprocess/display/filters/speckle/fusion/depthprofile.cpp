@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <string>
-#include <string_view>
+#include <span>
 
 #include "common/checks.h"
 
@@ -39,23 +38,18 @@ double GainAt(double depth, const double* knots, const std::array<double, 3>& ga
   return gains[2];
 }
 
-void CheckFinite(std::string_view name, const double* values, int count) {
-  for (int i = 0; i < count; ++i)
-    Finite(std::string(name) + "[" + std::to_string(i) + "]", values[i]);
-}
-
 }  // namespace
 
 void CheckDepthSettings(const FusionSettings& settings, bool bySide) {
   if (bySide) {
-    CheckFinite("settings.depthGainsLeft", settings.depthGainsLeft, 3);
-    CheckFinite("settings.depthGainsRight", settings.depthGainsRight, 3);
-    CheckFinite("settings.depthGainsStraight", settings.depthGainsStraight, 3);
+    FiniteEntries("settings.depthGainsLeft", std::span(settings.depthGainsLeft, 3));
+    FiniteEntries("settings.depthGainsRight", std::span(settings.depthGainsRight, 3));
+    FiniteEntries("settings.depthGainsStraight", std::span(settings.depthGainsStraight, 3));
   } else {
-    CheckFinite("settings.depthGainsCentre", settings.depthGainsCentre, 3);
-    CheckFinite("settings.depthGainsEdge", settings.depthGainsEdge, 3);
+    FiniteEntries("settings.depthGainsCentre", std::span(settings.depthGainsCentre, 3));
+    FiniteEntries("settings.depthGainsEdge", std::span(settings.depthGainsEdge, 3));
   }
-  CheckFinite("settings.depthKnots", settings.depthKnots, 4);
+  FiniteEntries("settings.depthKnots", std::span(settings.depthKnots, 4));
 }
 
 std::vector<double> SampleDepths(double start, double step, int count) {
