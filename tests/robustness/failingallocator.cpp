@@ -48,8 +48,11 @@ ImageAllocator g_imageAllocator;
 
 extern "C" const char* __asan_default_options() { return "alloc_dealloc_mismatch=0"; }
 
-// OpenCV leaks a Fourier transform's plan when an allocation fails halfway through making it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:cv::hal::DFT*D::create"; }
+// OpenCV leaks a Fourier transform's plan when an allocation fails halfway through making it, and
+// the work buffer of an SVD when one fails inside it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:cv::hal::DFT*D::create\nleak:cv::hal::SVD64f\nleak:cv::hal::SVD32f";
+}
 
 void* operator new(std::size_t bytes) {
   CountAllocation();

@@ -53,8 +53,12 @@ void CheckSteerAngles(const FusionParams& params, std::span<const FusionFrameRec
   if (params.detectedNeedleMode)
     Finite("params.detectedNeedleSteerAngle", params.detectedNeedleSteerAngle);
   if (params.givenNeedleMode) Finite("params.givenNeedleSteerAngle", params.givenNeedleSteerAngle);
-  for (int i = 0; i < std::ssize(records); ++i)
-    Finite(RecordField(i, "steerAngle"), records[i].steerAngle);
+  // Every call checks them, so a frame's name is only built for a refusal.
+  for (int i = 0; i < std::ssize(records); ++i) {
+    if (!std::isfinite(records[i].steerAngle)) {
+      Finite(RecordField(i, "steerAngle"), records[i].steerAngle);
+    }
+  }
 }
 
 }  // namespace
