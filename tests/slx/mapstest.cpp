@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -438,6 +440,96 @@ TEST(SlxMaps, RefusePresetsThatCannotWork) {
     qef_host_presets_set(scanner.presets, "SLXKSpeckelParamvel", key, nullptr);
     scanner.Send();
     EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_VELOCITY));
+  }
+}
+
+// A real preset of the speckle filter that is NaN or infinite is refused by every map that the
+// filter would make, before any work and with the limits untouched, whether a switch of the filter
+// uses it or not; a list's entry is named by its place. Mended, the diffusion's keys filter as
+// fresh presets at the next map, the others once the base record is sent again.
+TEST(SlxMaps, RefuseSpecklePresetsThatAreNotFinite) {
+  struct Case {
+    const char* key;
+    const char* pattern;  // * stands for the value
+    const char* culprit;
+    int map;
+    bool readByEveryMap;
+  };
+  const Case cases[] = {
+      {"k_cfd", "*", "k_cfd", QEF_SLX_MAP_DENSITY, false},
+      {"defactor", "1,*", "defactor[1]", QEF_SLX_MAP_SIGNED, false},
+      {"gradK1", "0,*", "gradK1[1]", QEF_SLX_MAP_VELOCITY, false},
+      {"Smooth1", "1,*,1,1", "Smooth1[1]", QEF_SLX_MAP_DENSITY, false},
+      {"Lapsigs", "*", "Lapsigs", QEF_SLX_MAP_VELOCITY, false},
+      {"diffu", "*", "diffu", QEF_SLX_MAP_DENSITY, false},
+      {"enhance", "0.1,*", "enhance[1]", QEF_SLX_MAP_VELOCITY, false},
+      {"power", "*", "power", QEF_SLX_MAP_SIGNED, false},
+      {"noiseAmplification", "*", "noiseAmplification", QEF_SLX_MAP_DENSITY, false},
+      {"noiseReduction", "*", "noiseReduction", QEF_SLX_MAP_VELOCITY, false},
+      {"dogSigma1", "*", "dogSigma1", QEF_SLX_MAP_DENSITY, false},
+      {"dogSigma2", "*", "dogSigma2", QEF_SLX_MAP_VELOCITY, false},
+      {"dogWeight", "*", "dogWeight", QEF_SLX_MAP_DENSITY, false},
+      {"noiseMix", "*", "noiseMix", QEF_SLX_MAP_VELOCITY, false},
+      {"usmsigma", "*", "usmsigma", QEF_SLX_MAP_SIGNED, false},
+      {"step", "*,0.8", "step[0]", QEF_SLX_MAP_DENSITY, true},
+      {"alpha", "0.9,*", "alpha[1]", QEF_SLX_MAP_VELOCITY, true},
+      {"sigma", "1,*", "sigma[1]", QEF_SLX_MAP_SIGNED, true},
+      {"rho", "*,1", "rho[0]", QEF_SLX_MAP_VELOCITY, true}};
+  std::map<int, cv::Mat1i> fresh;
+  for (const int map : {0, 1, 2}) fresh[map] = Scanner(1, 1).Picture(map);
+  LogCapture log;
+  for (const auto& [key, pattern, culprit, map, readByEveryMap] : cases) {
+    const char* section =
+        map == QEF_SLX_MAP_VELOCITY ? "SLXKSpeckelParamvel" : "SLXKSpeckelParamden";
+    for (const std::string value : {"nan", "inf", "-inf"}) {
+      const std::string refusal = std::string(culprit) + " is " + value;
+      std::string text = pattern;
+      text.replace(text.find('*'), 1, value);
+      SlxScanner scanner = Scanner(1, 1);
+      scanner.presets.Set(section, key, text);
+      scanner.Send();
+      scanner.upper = scanner.lower = 7;
+      EXPECT_FALSE(scanner.Calculate(map)) << refusal;
+      EXPECT_TRUE(log.Refused(refusal));
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0)) << refusal;
+
+      qef_host_presets_set(scanner.presets, section, key, nullptr);
+      if (!readByEveryMap) scanner.Send();
+      EXPECT_TRUE(Matches(scanner.Picture(map), fresh[map])) << refusal;
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty()) << refusal;
+    }
+  }
+  // The maps that do without the filter take such presets.
+  for (const auto& [variant, mode] : {std::pair(0, 1), {1, 0}}) {
+    SlxScanner scanner = Scanner(variant, mode);
+    scanner.presets.Set("SLXKSpeckelParamden", "k_cfd", "nan")
+        .Set("SLXKSpeckelParamden", "sigma", "nan,nan");
+    scanner.Send();
+    EXPECT_TRUE(scanner.Calculate(QEF_SLX_MAP_DENSITY)) << variant;
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty()) << variant;
+  }
+}
+
+// A double beyond float's range filters as the largest float of its sign: it is not refused as
+// infinite.
+TEST(SlxMaps, TakeASpecklePresetBeyondFloatsRangeAsTheLargestFloat) {
+  const char* vel = "SLXKSpeckelParamvel";
+  LogCapture log;
+  for (const char* key : {"usmsigma", "dogSigma2", "dogWeight"}) {
+    for (const auto& [beyond, largest] : {std::pair("1e300", "3.4028234663852886e38"),
+                                          std::pair("-1e300", "-3.4028234663852886e38")}) {
+      SCOPED_TRACE(testing::Message() << key << " " << beyond);
+      SlxScanner huge = Scanner(1, 1);
+      SlxScanner widest = Scanner(1, 1);
+      huge.presets.Set(vel, {{"defactor", "1,0"}, {key, beyond}});
+      widest.presets.Set(vel, {{"defactor", "1,0"}, {key, largest}});
+      huge.Send();
+      widest.Send();
+      EXPECT_TRUE(
+          Matches(huge.Picture(QEF_SLX_MAP_VELOCITY), widest.Picture(QEF_SLX_MAP_VELOCITY)));
+      EXPECT_TRUE(huge.Calculate(QEF_SLX_MAP_VELOCITY));
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
   }
 }
 

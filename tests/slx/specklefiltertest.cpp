@@ -151,7 +151,8 @@ TEST(SlxSpeckleFilter, TheWorkBoundAdmitsTheDefaultsOnTheLargestMaps) {
 
 TEST(SlxSpeckleFilter, SchedulesRunFromTheFirstValueToTheLast) {
   const host::Presets presets(kSection, {{"Iter", "1,4"}, {"step", "0.8,0.4"}, {"alpha", "0.9,0"}});
-  const auto schedules = ReadDiffusionSchedules(TovrandResReference(presets), kSection, 2, 0.6f);
+  const auto schedules =
+      DiffusionSchedules(ReadDiffusionPresets(TovrandResReference(presets), kSection, 2), 0.6f);
   EXPECT_THAT(schedules[0].timeStep, ElementsAre(0.8f));
   EXPECT_THAT(schedules[1].timeStep,
               ElementsAre(0.8f, FloatEq(0.6666667f), FloatEq(0.5333333f), FloatEq(0.4f)));

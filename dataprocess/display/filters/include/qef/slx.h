@@ -221,7 +221,16 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * subtraction of `gradK1` plus one for each of its `Smooth1` passes, and 0.7 a tap of the two
  * `dogSigma1` blurs when the finest detail is replaced and of the unsharp mask's `radius` blur. The
  * defaults plan 1.5e9 on a map of 3000 x 2400 and 1.6e9 on one of 8,000,000. The report names the
- * presets that cost the most; presets refused for one map may serve a smaller one. */
+ * presets that cost the most; presets refused for one map may serve a smaller one.
+ *
+ * The same maps refuse before any work, with one report naming it, a real preset of the filter
+ * that is NaN or infinite, whether a switch of the filter uses it or not: any of its doubles, the
+ * second entry of `defactor`, `gradK1` and `Smooth1`, an entry of `enhance` that a sharpening pass
+ * takes, and either of the first two of `step`, `alpha`, `sigma` and `rho`, named as in "sigma[1]".
+ * The limits are not written. Once the preset is mended, the next map filters as fresh presets do:
+ * for the diffusion's keys at once, for the others from the next QEF_SetSLXImgBaseParams. Maps that
+ * do without the filter take such presets. A double beyond float's range acts as the largest float
+ * of its sign. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or

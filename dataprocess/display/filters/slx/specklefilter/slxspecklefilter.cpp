@@ -1,5 +1,7 @@
 #include "slx/specklefilter/slxspecklefilter.h"
 
+#include <utility>
+
 #include <opencv2/imgproc.hpp>
 
 #include "common/saturate.h"
@@ -32,11 +34,13 @@ SLXSpeckleFilter::SLXSpeckleFilter(const Tovrand* source, const std::string& nam
 }
 
 void SLXSpeckleFilter::LoadLevelParams(float diffusionParam) {
-  m_schedules = ReadDiffusionSchedules(m_source, m_section, m_presets.levels, diffusionParam);
+  DiffusionPresets diffusion = ReadDiffusionPresets(m_source, m_section, m_presets.levels);
+  m_schedules = DiffusionSchedules(diffusion, diffusionParam);
+  m_diffusion = std::move(diffusion);
 }
 
 void SLXSpeckleFilter::CheckWork(cv::Size map) const {
-  CheckFilterable(m_presets);
+  CheckFilterable(m_presets, m_diffusion);
   CheckFilterWork(m_section, m_presets, m_schedules, map);
 }
 

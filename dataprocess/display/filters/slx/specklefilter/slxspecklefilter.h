@@ -32,6 +32,7 @@ class SLXSpeckleFilter {
   std::string m_section;
   TovrandResReference m_source;
   SpecklePresets m_presets;
+  DiffusionPresets m_diffusion;
   std::vector<fex::PDEParams> m_schedules;
 };
 

@@ -1,8 +1,12 @@
 #include "slx/specklefilter/specklepresets.h"
 
 #include <cmath>
+#include <cstddef>
+#include <span>
+#include <utility>
 
 #include "common/checks.h"
+#include "common/saturate.h"
 
 namespace qef::slx {
 namespace {
@@ -22,7 +26,7 @@ struct Section {
   }
 
   float Float(const char* key, double fallback) const {
-    return static_cast<float>(Double(key, fallback));
+    return SaturateToFloat(Double(key, fallback));
   }
 
   template <typename T>
@@ -79,6 +83,35 @@ std::vector<float> Ramp(const std::vector<float>& ends, int count) {
   return values;
 }
 
+// Every real that the filter takes must be finite, whether its switches use it or not: of the
+// lists, the second entry of defactor, gradK1 and Smooth1, the entries of enhance that the passes
+// take, and both ends of the diffusion's settings.
+void CheckFinite(const SpecklePresets& presets, const DiffusionPresets& diffusion) {
+  Finite("k_cfd", presets.k_cfd);
+  Finite("defactor[1]", presets.defactor);
+  Finite("gradK1[1]", presets.gradK1);
+  Finite("Smooth1[1]", presets.Smooth1);
+  const SpeckleLevelDefaults& level = presets.level;
+  Finite("diffu", level.diffu);
+  FiniteEntries("enhance",
+                std::span(level.enhance).first(static_cast<std::size_t>(level.BackwardPasses())));
+  Finite("power", level.power);
+  const fex::NoiseParams& noise = presets.noise;
+  Finite("noiseAmplification", noise.noiseAmplification);
+  Finite("noiseReduction", noise.noiseReduction);
+  Finite("dogSigma1", noise.dogSigma1);
+  Finite("dogSigma2", noise.dogSigma2);
+  Finite("dogWeight", noise.dogWeight);
+  Finite("noiseMix", noise.noiseMix);
+  Finite("usmsigma", presets.unsharpMask.usmsigma);
+  for (const auto& [key, ends] : {std::pair("step", &diffusion.step),
+                                  {"alpha", &diffusion.alpha},
+                                  {"sigma", &diffusion.sigma},
+                                  {"rho", &diffusion.rho}}) {
+    FiniteEntries(key, std::span(*ends).first(2));
+  }
+}
+
 }  // namespace
 
 SpecklePresets ReadSpecklePresets(const TovrandResReference& source, const std::string& section) {
@@ -95,31 +128,36 @@ SpecklePresets ReadSpecklePresets(const TovrandResReference& source, const std::
           .unsharpMask = ReadUnsharpMask(keys)};
 }
 
-std::vector<fex::PDEParams> ReadDiffusionSchedules(const TovrandResReference& source,
-                                                   const std::string& section, int levels,
-                                                   float diffusionParam) {
+DiffusionPresets ReadDiffusionPresets(const TovrandResReference& source, const std::string& section,
+                                      int levels) {
   const Section keys{source, section};
-  const auto iterations = keys.List<int>("Iter", {7, 6, 5, 4}, levels);
-  const auto step = keys.List<float>("step", {0.8f, 0.8f}, 2);
-  const auto alpha = keys.List<float>("alpha", {0.9f, 0.9f}, 2);
-  const auto sigma = keys.List<float>("sigma", {1.0f, 0.5f}, 2);
-  const auto rho = keys.List<float>("rho", {2.0f, 1.0f}, 2);
+  DiffusionPresets presets{.Iter = keys.List<int>("Iter", {7, 6, 5, 4}, levels),
+                           .step = keys.List<float>("step", {0.8f, 0.8f}, 2),
+                           .alpha = keys.List<float>("alpha", {0.9f, 0.9f}, 2),
+                           .sigma = keys.List<float>("sigma", {1.0f, 0.5f}, 2),
+                           .rho = keys.List<float>("rho", {2.0f, 1.0f}, 2)};
+  presets.Iter.resize(levels);  // the entries beyond the levels have no effect
+  return presets;
+}
 
+std::vector<fex::PDEParams> DiffusionSchedules(const DiffusionPresets& presets,
+                                               float diffusionParam) {
   std::vector<fex::PDEParams> schedules;
-  for (int level = 0; level < levels; ++level) {
-    const int count = InRange("Iter", iterations[level], 0, kMaxPasses);
+  for (const int iterations : presets.Iter) {
+    const int count = InRange("Iter", iterations, 0, kMaxPasses);
     fex::PDEParams& schedule = schedules.emplace_back(count);
-    schedule.timeStep = Ramp(step, count);
-    schedule.alphaA = schedule.alphaB = Ramp(alpha, count);
-    schedule.alphaC.assign(count, alpha[0]);
+    schedule.timeStep = Ramp(presets.step, count);
+    schedule.alphaA = schedule.alphaB = Ramp(presets.alpha, count);
+    schedule.alphaC.assign(count, presets.alpha[0]);
     schedule.diffusionParam.assign(count, diffusionParam);
-    schedule.sigma = Ramp(sigma, count);
-    schedule.rho = Ramp(rho, count);
+    schedule.sigma = Ramp(presets.sigma, count);
+    schedule.rho = Ramp(presets.rho, count);
   }
   return schedules;
 }
 
-void CheckFilterable(const SpecklePresets& presets) {
+void CheckFilterable(const SpecklePresets& presets, const DiffusionPresets& diffusion) {
+  CheckFinite(presets, diffusion);
   InRange("Lapsigs", presets.Lapsigs, 0, kMaxKernelSigma);
   AtMost("forward", presets.level.forward, kMaxPasses);
   for (int pass = 0; pass < presets.level.BackwardPasses(); ++pass) {

@@ -23,16 +23,29 @@ struct SpecklePresets {
   fex::UsmParams unsharpMask;
 };
 
-// Both readers refuse fewer than two levels and lists that are too short.
+// The diffusion's keys, which are read again before every filtered map: the iterations of each
+// level, and the first and the last value of each setting (the entries beyond have no effect).
+struct DiffusionPresets {
+  std::vector<int> Iter;
+  std::vector<float> step;
+  std::vector<float> alpha;
+  std::vector<float> sigma;
+  std::vector<float> rho;
+};
+
+// Both readers refuse fewer than two levels and lists that are too short. A double that is kept as
+// float and lies beyond float's range becomes the largest float of its sign.
 SpecklePresets ReadSpecklePresets(const TovrandResReference& source, const std::string& section);
+DiffusionPresets ReadDiffusionPresets(const TovrandResReference& source, const std::string& section,
+                                      int levels);
 
 // One schedule for each level; each setting moves evenly from its first value to its last.
-std::vector<fex::PDEParams> ReadDiffusionSchedules(const TovrandResReference& source,
-                                                   const std::string& section, int levels,
-                                                   float diffusionParam);
+std::vector<fex::PDEParams> DiffusionSchedules(const DiffusionPresets& presets,
+                                               float diffusionParam);
 
-// Refuses the values with which filtering would not end or would leave an image. They harm no map
-// that does without the filter, so they pass the readers.
-void CheckFilterable(const SpecklePresets& presets);
+// Refuses the values with which filtering would not end or would leave an image, and every real
+// that reaches the filter but is NaN or infinite. They harm no map that does without the filter,
+// so they pass the readers.
+void CheckFilterable(const SpecklePresets& presets, const DiffusionPresets& diffusion);
 
 }  // namespace qef::slx
