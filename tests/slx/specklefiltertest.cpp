@@ -6,6 +6,7 @@
 #include "common/checks.h"
 #include "phantoms/host.h"
 #include "phantoms/measures.h"
+#include "slx/specklefilter/filterwork.h"
 #include "slx/specklefilter/slxspecklefilter.h"
 #include "tests/support/images.h"
 
@@ -147,6 +148,17 @@ TEST(SlxSpeckleFilter, TheWorkBoundAdmitsTheDefaultsOnTheLargestMaps) {
     EXPECT_FALSE(admits({{"forward", "100"}}, map)) << map;
   }
   EXPECT_TRUE(admits({{"Iter", "7,6,50,4"}, {"forward", "100"}}, {1000, 800}));
+}
+
+// A plan that is not a number is refused as one too large would be.
+TEST(SlxSpeckleFilter, TheWorkBoundRefusesAPlanThatIsNotANumber) {
+  const host::Presets presets(kSection, {{"Smooth1", "1,nan"}});
+  const TovrandResReference source(presets);
+  const SpecklePresets read = ReadSpecklePresets(source, kSection);
+  const auto schedules =
+      DiffusionSchedules(ReadDiffusionPresets(source, kSection, read.levels), 0.2f);
+  ASSERT_TRUE(std::isnan(PlannedWork(read, schedules, {64, 48}).Total()));
+  EXPECT_THROW(CheckFilterWork(kSection, read, schedules, {64, 48}), Refusal);
 }
 
 TEST(SlxSpeckleFilter, SchedulesRunFromTheFirstValueToTheLast) {

@@ -110,7 +110,8 @@ FilterWork PlannedWork(const SpecklePresets& presets, const std::vector<fex::PDE
 void CheckFilterWork(const std::string& section, const SpecklePresets& presets,
                      const std::vector<fex::PDEParams>& schedules, cv::Size map) {
   const FilterWork work = PlannedWork(presets, schedules, map);
-  if (!(work.Total() > kMaxWork)) return;
+  // A plan that is not a number is refused too.
+  if (work.Total() <= kMaxWork) return;
   const std::array<std::pair<double, const char*>, 6> parts{
       {{work.levels, "SLXLevels"},
        {work.diffusion, "Iter, sigma and rho"},
