@@ -302,6 +302,64 @@ TEST(SlxMaps, RefuseFieldsThatCannotWork) {
   }
 }
 
+// A field that is not a finite number is refused by the map that reads it, before the host's speed
+// plane is floored; where the mode in force does not read it, the map is made as ever. Unrefused,
+// each of these made the whole map 0, 128 or 255, or its limits NaN, and reported success.
+TEST(SlxMaps, RefuseFieldsThatAreNotFiniteWhereTheyAreRead) {
+  struct Case {
+    const char* field;
+    double SLXParam::*member;
+    int variant;
+    int mode;
+    int map;
+  };
+  const Case cases[] = {{"gamma", &SLXParam::gamma, 0, 0, QEF_SLX_MAP_DENSITY},
+                        {"gamma", &SLXParam::gamma, 1, 1, QEF_SLX_MAP_DENSITY},
+                        {"gamma", &SLXParam::gamma, 1, 0, QEF_SLX_MAP_VELOCITY},
+                        {"videoExp", &SLXParam::videoExp, 0, 0, QEF_SLX_MAP_SIGNED},
+                        {"videoExp", &SLXParam::videoExp, 1, 2, QEF_SLX_MAP_SIGNED},
+                        {"alpha", &SLXParam::alpha, 0, 0, QEF_SLX_MAP_SIGNED},
+                        {"alpha", &SLXParam::alpha, 1, 0, QEF_SLX_MAP_VELOCITY},
+                        {"alpha", &SLXParam::alpha, 1, 1, QEF_SLX_MAP_DENSITY},
+                        {"velUpper", &SLXParam::velUpper, 0, 0, QEF_SLX_MAP_VELOCITY},
+                        {"velLower", &SLXParam::velLower, 1, 2, QEF_SLX_MAP_VELOCITY},
+                        {"sigmaMax", &SLXParam::sigmaMax, 0, 0, QEF_SLX_MAP_DENSITY},
+                        {"sigmaStep", &SLXParam::sigmaStep, 1, 0, QEF_SLX_MAP_SIGNED}};
+  LogCapture log;
+  for (const auto& [field, member, variant, mode, map] : cases) {
+    SlxScanner scanner = Scanner(variant, mode);
+    const cv::Mat1i fresh = scanner.Picture(map);
+    scanner.planes[2](0, 0) = -3;
+    for (const double value : {NAN, INFINITY, -INFINITY}) {
+      SCOPED_TRACE(testing::Message() << field << " " << value << ", variant " << variant
+                                      << ", mode " << mode << ", map " << map);
+      const SLXParam param = scanner.param;
+      scanner.param.*member = value;
+      scanner.Send();
+      scanner.upper = scanner.lower = 7;
+      EXPECT_FALSE(scanner.Calculate(map));
+      EXPECT_TRUE(log.Refused(field));
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+      EXPECT_EQ(scanner.planes[2](0, 0), -3);
+      scanner.param = param;
+      scanner.Send();
+    }
+    EXPECT_TRUE(Matches(scanner.Picture(map), fresh)) << field;
+  }
+  // The speckle filter takes alpha as a float.
+  SlxScanner speckle = Scanner(1, 1);
+  speckle.param.alpha = 1e300;
+  speckle.Send();
+  EXPECT_FALSE(speckle.Calculate(QEF_SLX_MAP_VELOCITY));
+  EXPECT_TRUE(log.Refused("alpha"));
+  // The third mode neither weights nor filters.
+  SlxScanner plain = Scanner(1, 2);
+  plain.param.alpha = plain.param.sigmaMax = plain.param.sigmaStep = NAN;
+  plain.Send();
+  EXPECT_TRUE(plain.Calculate(QEF_SLX_MAP_DENSITY));
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+}
+
 // Hosts make maps of 3000 x 2400 from planes of 1000 x 800. Every pixel more costs time in every
 // step of a map, so a map beyond the bound is refused before the work begins.
 TEST(SlxMaps, RefuseAMapOfMorePixelsThanTheBound) {

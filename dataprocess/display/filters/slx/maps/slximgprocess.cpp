@@ -64,20 +64,22 @@ cv::Mat1d SLXImgProcess::Vesselness(const cv::Mat1d& image) const {
 }
 
 cv::Mat1d SLXImgProcess::WeightByVesselness(const cv::Mat1d& image) const {
+  const double alpha = Finite("alpha", m_param.alpha);
   cv::Mat1d weighted = Blur(image);
-  Attenuate(weighted, Vesselness(image), m_param.alpha);
+  Attenuate(weighted, Vesselness(image), alpha);
   return weighted;
 }
 
 cv::Mat1d SLXImgProcess::WeightByDensity(const cv::Mat1d& speeds, const MapRequest& request) const {
+  const double alpha = Finite("alpha", m_param.alpha);
   cv::Mat1d weighted = Blur(speeds);
-  Attenuate(weighted, Vesselness(CompressedDensity(request, 0, m_param.gamma)), m_param.alpha);
+  Attenuate(weighted, Vesselness(CompressedDensity(request, 0, Gamma())), alpha);
   Stretch(weighted, {0, Extremes(speeds).upper});
   return weighted;
 }
 
 void SLXImgProcess::PrepareDespeckle(SLXSpeckleFilter& filter, cv::Size map) const {
-  filter.LoadLevelParams(static_cast<float>(m_param.alpha));
+  filter.LoadLevelParams(static_cast<float>(FiniteAsFloat("alpha", m_param.alpha)));
   filter.CheckWork(map);
 }
 
@@ -87,18 +89,26 @@ cv::Mat1d SLXImgProcess::Despeckle(const cv::Mat1d& blurred, SLXSpeckleFilter& f
   return filtered;
 }
 
-GreyMap SLXImgProcess::VelocityMap(cv::Mat1d speeds, double topSpeed) const {
-  return {WindowedToGrey(speeds, {m_param.velLower, m_param.velUpper}),
-          {topSpeed * m_param.velLower, topSpeed * m_param.velUpper}};
+double SLXImgProcess::Gamma() const { return Finite("gamma", m_param.gamma); }
+
+double SLXImgProcess::VideoExp() const { return Finite("videoExp", m_param.videoExp); }
+
+Limits SLXImgProcess::VelocityWindow() const {
+  return {Finite("velLower", m_param.velLower), Finite("velUpper", m_param.velUpper)};
+}
+
+GreyMap SLXImgProcess::VelocityMap(cv::Mat1d speeds, double topSpeed, Limits window) {
+  return {WindowedToGrey(speeds, window), {topSpeed * window.lower, topSpeed * window.upper}};
 }
 
 // ---- SLXImgProcessDorbelVer2
 
 GreyMap SLXImgProcessDorbelVer2::ProcessDensity(const MapRequest& request) {
-  const cv::Mat1d density = WeightByVesselness(CompressedDensity(request, 0, m_param.gamma));
+  const double gamma = Gamma();
+  const cv::Mat1d density = WeightByVesselness(CompressedDensity(request, 0, gamma));
   Floor(density, 0);
   const Limits range = Extremes(density);
-  const double densityExponent = std::round(100 / m_param.gamma) / 100;
+  const double densityExponent = std::round(100 / gamma) / 100;
   return {StretchedToGrey(density, {0, 255}),
           {std::pow(range.lower, densityExponent), std::pow(range.upper, densityExponent)}};
 }
@@ -106,64 +116,69 @@ GreyMap SLXImgProcessDorbelVer2::ProcessDensity(const MapRequest& request) {
 GreyMap SLXImgProcessDorbelVer2::ProcessSignedMap(const MapRequest& request) {
   constexpr int kVesselnessPasses = 3;  // each sense of flow, and the density
   CheckVesselnessWork(request.size, m_param.sigmaMax, m_param.sigmaStep, kVesselnessPasses);
+  const double videoExp = VideoExp();
   const DensityRanges ranges = MeasureDensity(request.planes);
   const cv::Mat1d flow = request.Upsampled(request.planes.Signed());
   const cv::Mat1d sense = PositiveFlow(flow.clone()) - PositiveFlow(-flow);
-  const cv::Mat1d map = WeightByVesselness(CompressedDensity(request, 0, m_param.videoExp));
+  const cv::Mat1d map = WeightByVesselness(CompressedDensity(request, 0, videoExp));
   ApplySign(map, sense);
 
   const double peak = ranges.plane.LargerMagnitude();
-  const double reach = SignedReach(ranges.region.LargerMagnitude() / peak, m_param.videoExp);
+  const double reach = SignedReach(ranges.region.LargerMagnitude() / peak, videoExp);
   return {SignedToGrey(map, reach), {-peak, peak}};
 }
 
 GreyMap SLXImgProcessDorbelVer2::ProcessVelocity(const MapRequest& request) {
+  const Limits window = VelocityWindow();
   cv::Mat1d speeds = request.Upsampled(request.planes.Speed());
   Floor(speeds, 0);
   const double topSpeed = TopSpeed(speeds);
   speeds /= topSpeed;
-  Clamp(speeds, {0, m_param.velUpper});
-  return VelocityMap(WeightByDensity(speeds, request), topSpeed);
+  Clamp(speeds, {0, window.upper});
+  return VelocityMap(WeightByDensity(speeds, request), topSpeed, window);
 }
 
 // The positive part of `flow`, which it consumes: compressed, blurred and blended with its vessels.
 cv::Mat1d SLXImgProcessDorbelVer2::PositiveFlow(cv::Mat1d flow) const {
-  CompressPositivePart(flow, m_param.videoExp);
+  CompressPositivePart(flow, VideoExp());
   cv::Mat1d blurred = Blur(flow);
-  Blend(blurred, Vesselness(blurred), m_param.alpha);
+  Blend(blurred, Vesselness(blurred), Finite("alpha", m_param.alpha));
   return blurred;
 }
 
 // ---- SLXImgProcessVer3
 
 GreyMap SLXImgProcessVer3::ProcessDensity(const MapRequest& request) {
+  const double gamma = Gamma();
   PrepareMode(m_denFilter, request);
   const DensityRanges ranges = MeasureDensity(request.planes);
   const auto greyOf = [&](double density) {
     if (ranges.plane.IsFlat()) return 0.0;
-    return 255 * std::pow((density - ranges.plane.lower) / ranges.plane.Width(), m_param.gamma);
+    return 255 * std::pow((density - ranges.plane.lower) / ranges.plane.Width(), gamma);
   };
   const Limits greys{greyOf(ranges.region.lower), greyOf(ranges.region.upper)};
-  return {StretchedToGrey(CleanDensity(request, m_param.gamma), greys), ranges.plane};
+  return {StretchedToGrey(CleanDensity(request, gamma), greys), ranges.plane};
 }
 
 GreyMap SLXImgProcessVer3::ProcessSignedMap(const MapRequest& request) {
+  const double videoExp = VideoExp();
   PrepareMode(m_denFilter, request);
   const cv::Mat1d speeds = request.planes.Speed();
   const DensityRanges ranges = MeasureDensity(request.planes);
   // Negated: hosts' tables for this variant expect positive flow below 128.
   const cv::Mat1d sense = -request.Upsampled(request.planes.Signed());
   BoxFilter(sense, m_param.boxPasses, m_param.boxSize);
-  const cv::Mat1d map = CleanDensity(request, m_param.videoExp);
+  const cv::Mat1d map = CleanDensity(request, videoExp);
   ApplySign(map, sense);
 
-  const double reach = SignedReach(ranges.region.upper / ranges.plane.upper, m_param.videoExp);
+  const double reach = SignedReach(ranges.region.upper / ranges.plane.upper, videoExp);
   const double topSpeed = TopSpeed(speeds);
   Floor(request.planes.HostSpeed(), 0);
   return {SignedToGrey(map, std::max(1.0, reach)), {-topSpeed, topSpeed}};
 }
 
 GreyMap SLXImgProcessVer3::ProcessVelocity(const MapRequest& request) {
+  const Limits window = VelocityWindow();
   PrepareMode(m_velFilter, request);
   const cv::Mat1d speedPlane = request.planes.Speed();
   const double topSpeed = TopSpeed(speedPlane);
@@ -181,7 +196,7 @@ GreyMap SLXImgProcessVer3::ProcessVelocity(const MapRequest& request) {
     Stretch(speeds, {0, 1});
   }
   Floor(request.planes.HostSpeed(), 0);
-  return VelocityMap(speeds, topSpeed);
+  return VelocityMap(speeds, topSpeed, window);
 }
 
 void SLXImgProcessVer3::PrepareMode(SLXSpeckleFilter& filter, const MapRequest& request) const {

@@ -60,7 +60,11 @@ class SLXImgProcess {
   void PrepareDespeckle(SLXSpeckleFilter& filter, cv::Size map) const;
   // After PrepareDespeckle. The result is on a scale of 0 .. 255, and its background stays 0.
   cv::Mat1d Despeckle(const cv::Mat1d& blurred, SLXSpeckleFilter& filter) const;
-  GreyMap VelocityMap(cv::Mat1d speeds, double topSpeed) const;
+  // The fields that the maps read, each refused where it is not a finite number.
+  double Gamma() const;
+  double VideoExp() const;
+  Limits VelocityWindow() const;
+  static GreyMap VelocityMap(cv::Mat1d speeds, double topSpeed, Limits window);
 
   SLXParam m_param = kDefaultParam;
   SLXSpeckleFilter m_denFilter;

@@ -38,6 +38,8 @@ enum class Axis { kX, kY };
 std::vector<double> Scales(double sigmaMax, double sigmaStep) {
   constexpr double kFirstScale = 0.1;
   constexpr int kMaxScales = 10000;
+  Finite("sigmaMax", sigmaMax);
+  Finite("sigmaStep", sigmaStep);
   std::vector<double> scales;
   double sigma = kFirstScale;
   for (int count = 1; sigmaMax > sigma; ++count) {
