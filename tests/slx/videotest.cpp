@@ -1,6 +1,9 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -181,6 +184,46 @@ TEST(SlxVideo, AValueThatIsNotFiniteIsNoFlowAtItsPixel) {
       EXPECT_EQ(spoiltTopSpeed, topSpeed) << plane << " " << value;
     }
   }
+}
+
+// Unrefused, a NaN gain or videoExp left every frame 127, and an infinite track scale lost every
+// dot, all without a word. A refused preparation leaves the range, the host's speed plane and the
+// frames untouched.
+TEST(SlxVideo, RefusesFieldsThatAreNotFinite) {
+  const std::pair<const char*, std::function<void(SlxScanner&, SLXVideoParams&, double)>> cases[] =
+      {{"particleSize", [](auto&, auto& params, double v) { params.particleSize = v; }},
+       {"videoMode", [](auto&, auto& params, double v) { params.videoMode = v; }},
+       {"gain", [](auto&, auto& params, double v) { params.gain = v; }},
+       {"videoExp", [](auto& scanner, auto&, double v) { scanner.param.videoExp = v; }},
+       {"trackScaleRow", [](auto& scanner, auto&, double v) { scanner.base.trackScaleRow = v; }},
+       {"trackScaleCol", [](auto& scanner, auto&, double v) { scanner.base.trackScaleCol = v; }}};
+  const FlowTracks tracks{{{18, 10, -1}, {5, 30, 1}}, {1, 1}};
+  LogCapture log;
+  for (const auto& [field, spoil] : cases) {
+    for (const double value : {NAN, INFINITY, -INFINITY}) {
+      SCOPED_TRACE(testing::Message() << field << " " << value);
+      SlxScanner scanner = TwoBlocks();
+      scanner.planes[2](0, 0) = -3;
+      SLXVideoParams params{1, 1, 1};
+      spoil(scanner, params, value);
+      Start(scanner);
+      scanner.upper = scanner.lower = 7;
+      scanner.PrepareVideo(params, tracks);
+      EXPECT_TRUE(log.Refused(field));
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+      EXPECT_EQ(scanner.planes[2](0, 0), -3);
+      std::vector<std::uint32_t> out(2 * kSize.area(), 7);
+      QEF_CalSLXVideo(scanner.Handle(), out.data(), &params, tracks.points.data(), 2,
+                      tracks.counts.data(), scanner.table.data(), 0);
+      EXPECT_TRUE(log.Refused(field));
+      EXPECT_EQ(std::count(out.begin(), out.end(), 7u), std::ssize(out));
+    }
+  }
+  SlxScanner scanner = TwoBlocks();
+  scanner.base.trackScaleCol = 0;
+  Start(scanner);
+  scanner.PrepareVideo({1, 1, 1}, tracks);
+  EXPECT_TRUE(log.Refused("trackScaleCol"));
 }
 
 TEST(SlxVideo, RefusesBadFramesAndCountsAndKeepsThePreparedVideo) {

@@ -21,7 +21,9 @@
  * qef_filters.h); the other calls run wholly on the caller's thread.
  *
  * A call that comes before what it needs does nothing, reports nothing and returns false. The
- * setters copy their records; a field that cannot work is refused by the call that uses it.
+ * setters copy their records; a field that cannot work is refused by the call that uses it. So is
+ * a real field that is not a finite number, where the call reads it: a field that the variant and
+ * mode in force do not read may hold anything. The speckle filter takes `alpha` as a float.
  * Presets: sections "SLXKSpeckelParamden" and "SLXKSpeckelParamvel", for the speckle filter. */
 
 typedef struct QEF_SLXProcess QEF_SLXProcess;
@@ -94,7 +96,8 @@ typedef struct SLXImgBaseParams {
   int32_t cols;
   int32_t rows;
   double divisor; /* a pure number: plane pixels to every `scale` map pixels (see SLXParam) */
-  /* Track units to every `divisor` plane rows: a track's `axial` * `divisor` / this is a row. */
+  /* Track units to every `divisor` plane rows: a track's `axial` * `divisor` / this is a row. The
+   * video refuses 0. */
   double trackScaleRow;
   double trackScaleCol; /* the same for `lateral` and columns */
   int32_t variant;      /* 0, or any other value for the variant that has modes */

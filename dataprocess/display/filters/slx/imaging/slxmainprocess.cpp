@@ -184,13 +184,18 @@ Stencil SLXMainProcess::CurrentStencil() const {
 std::optional<double> SLXMainProcess::PrepareVideo(const SLXVideoParams& params,
                                                    const Tracks& tracks) {
   if (!HasRecords()) return std::nullopt;
+  Finite("particleSize", params.particleSize);
+  Finite("videoMode", params.videoMode);
+  Finite("gain", params.gain);
+  const double videoExp = Finite("videoExp", m_param.videoExp);
   const HostPlanes planes(*m_base, *m_draw);
   const cv::Rect region = planes.Region();
+  const TrackGeometry geometry = GeometryOfTracks(region);
   const cv::Mat1d speeds = planes.Speed();
   const cv::Mat1d density = planes.Density()(region);
   const cv::Mat1d flow = planes.Signed()(region);
-  SLXVideoGenerator video(params, tracks, GeometryOfTracks(region),
-                          SignedDensity(density, flow, m_param.videoExp, RectangleSize()));
+  SLXVideoGenerator video(params, tracks, geometry,
+                          SignedDensity(density, flow, videoExp, RectangleSize()));
   const double topSpeed = std::min(TopSpeed(speeds), TopSpeed(speeds(region)));
 
   Floor(planes.HostSpeed(), 0);
@@ -201,8 +206,15 @@ std::optional<double> SLXMainProcess::PrepareVideo(const SLXVideoParams& params,
 TrackGeometry SLXMainProcess::GeometryOfTracks(cv::Rect region) const {
   const cv::Point2d zoom(static_cast<double>(m_draw->roiPixelWidth) / region.width,
                          static_cast<double>(m_draw->roiPixelHeight) / region.height);
-  return {.scale = {zoom.x / m_base->trackScaleCol * m_base->divisor,
-                    zoom.y / m_base->trackScaleRow * m_base->divisor},
+  // A scale of 0 would put every dot at infinity, as one that is not finite would put them at 0.
+  const auto perTrackUnit = [&](const char* name, double trackScale, double zoomed) {
+    if (!(std::isfinite(trackScale) && trackScale != 0)) {
+      Refuse(name, " is ", trackScale, "; it must be finite and not 0");
+    }
+    return zoomed / trackScale * m_base->divisor;
+  };
+  return {.scale = {perTrackUnit("trackScaleCol", m_base->trackScaleCol, zoom.x),
+                    perTrackUnit("trackScaleRow", m_base->trackScaleRow, zoom.y)},
           .offset = {std::trunc(-region.x * zoom.x), std::trunc(-region.y * zoom.y)}};
 }
 
