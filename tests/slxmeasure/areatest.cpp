@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,27 @@ TEST_F(MeasuredArea, AnAreaThatCannotBeBuiltFailsQuietly) {
   EXPECT_THAT(log.TakeReports(), IsEmpty());
   EXPECT_EQ(QEF_CalSLXVel(nullptr, HalfBright().data, 400, 300, &areas[7].record), 0);
   EXPECT_TRUE(log.Refused("handle"));
+}
+
+// An infinite corner is the image's edge, and a point that is not finite is dropped as one outside
+// the image is; a NaN corner names no place and is refused.
+TEST_F(MeasuredArea, CoordinatesThatAreNotFinite) {
+  const double edge = Measure(QEF_CalSLXDen, HalfBright(), {QEF_SLX_RECTANGLE, {5, 5, 399, 299}});
+  EXPECT_EQ(Measure(QEF_CalSLXDen, HalfBright(), {QEF_SLX_RECTANGLE, {5, 5, INFINITY, INFINITY}}),
+            edge);
+  const double triangle =
+      Measure(QEF_CalSLXDen, HalfBright(), {QEF_SLX_POLYGON, {5, 5, 300, 5, 5, 200}});
+  ASSERT_GT(std::min(edge, triangle), 0);
+  ASSERT_NE(edge, triangle);
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    EXPECT_EQ(
+        Measure(QEF_CalSLXDen, HalfBright(), {QEF_SLX_POLYGON, {5, 5, 300, 5, value, 100, 5, 200}}),
+        triangle)
+        << value;
+  }
+  LogCapture log;
+  EXPECT_EQ(Measure(QEF_CalSLXDen, HalfBright(), {QEF_SLX_RECTANGLE, {5, 5, NAN, 200}}), 0);
+  EXPECT_TRUE(log.Refused("no corner"));
 }
 
 TEST_F(MeasuredArea, StatisticsLeaveOutBlackAndTheHistogramAccumulates) {

@@ -24,9 +24,10 @@ QEF_API void QEF_SLXMeasure_Release(QEF_SLXMeasure* obj);
 /* ---- Areas --------------------------------------------------------------------------------------
  *
  * An area's bounding box leaves out its far row and column, except for an ellipse. Corners are
- * clamped to the image and truncated; other points are rounded, and dropped when they repeat or lie
- * outside 0 .. w, 0 .. h. A null or empty image, and an area that cannot be built or is not 2
- * pixels across, give 0 or false without a report, and nothing is written. */
+ * clamped to the image and truncated, an infinite one to the image's edge, and a NaN one is
+ * refused. Other points are rounded, and dropped when they repeat or do not lie within 0 .. w, 0 ..
+ * h, as a coordinate that is not finite does not. A null or empty image, and an area that cannot be
+ * built or is not 2 pixels across, give 0 or false without a report, and nothing is written. */
 
 enum {
   QEF_SLX_RECTANGLE = 1, /* two opposite corners */
