@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <opencv2/imgproc.hpp>
 
+#include "phantoms/contrast.h"
 #include "phantoms/host.h"
 #include "qef_filters.h"
+#include "tests/support/fields.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 
@@ -80,7 +83,6 @@ TEST(ContrastBoost, TheBrightestProductsAreWhite) {
     EXPECT_THAT(Boost(intensity, image, {0, 1, gain, 0, 1, 0, 3, 1, 0, 0, 0, 0}),
                 ElementsAre(255, 255, 0, 255, 6, 9, 9, 9));
   }
-  EXPECT_EQ(cv::countNonZero(Boost(intensity, image, {0, 1, NAN, 0, 1, 0, 0, 0, 0, 0, 0, 0})), 0);
   EXPECT_EQ(cv::countNonZero(Boost(intensity, image, {0, 2e12, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0})), 0);
 }
 
@@ -136,6 +138,78 @@ TEST(ContrastBoost, RefusalsReportWithoutThrowingOrWriting) {
                          0);
   EXPECT_TRUE(log.Refused("handle"));
   EXPECT_EQ(intensity(0), -1);
+}
+
+TEST(ContrastBoost, RefusesAParameterThatIsNotFiniteWhereItIsRead) {
+  struct Case {
+    CbiBoostParams mode;
+    const char* name;
+    void (*set)(CbiBoostParams&, double);
+  };
+  const CbiBoostParams smooth{0, 400, 1, 0, 1, 0, 5, 5, 1, 0.1f, 5, 5};
+  const CbiBoostParams detail{0, 400, 1, 0, 1, 0, 0, 5, 1, 0.1f, 5, 5};
+  const CbiBoostParams plain{0, 400, 1, 0, 1, 0, 0, 0, 0, 0.1f, 0, 0};
+  std::vector<Case> read;
+  for (const CbiBoostParams& mode : {smooth, detail, plain}) {
+    read.insert(read.end(), {{mode, "threshold", SetField<&CbiBoostParams::threshold>},
+                             {mode, "gain", SetField<&CbiBoostParams::gain>},
+                             {mode, "offset", SetField<&CbiBoostParams::offset>},
+                             {mode, "exponentScale", SetField<&CbiBoostParams::exponentScale>},
+                             {mode, "exponentOffset", SetField<&CbiBoostParams::exponentOffset>}});
+  }
+  read.push_back({detail, "detailThreshold", SetField<&CbiBoostParams::detailThreshold>});
+  const Case ignored[] = {{smooth, "detailThreshold", SetField<&CbiBoostParams::detailThreshold>},
+                          {plain, "detailThreshold", SetField<&CbiBoostParams::detailThreshold>},
+                          {plain, "reserved", SetField<&CbiBoostParams::reserved>}};
+  LogCapture log;
+  const phantom::EnhancingLesion lesion = phantom::MakeEnhancingLesion();
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(value);
+    for (const auto& [mode, name, set] : read) {
+      CbiBoostParams params = mode;
+      set(params, value);
+      const cv::Mat1f intensity = lesion.intensity.clone();
+      EXPECT_EQ(cv::countNonZero(Boost(intensity, lesion.grey, params) != 7), 0) << name;
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be finite";
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+      EXPECT_TRUE(Matches(intensity, lesion.intensity)) << name;
+    }
+    for (const auto& [mode, name, set] : ignored) {
+      CbiBoostParams params = mode;
+      set(params, value);
+      EXPECT_TRUE(Matches(Boost(lesion.intensity.clone(), lesion.grey, params),
+                          Boost(lesion.intensity.clone(), lesion.grey, mode)))
+          << name;
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
+  }
+}
+
+TEST(ContrastLog, RefusesACutOrGainThatIsNotFiniteAndAGainBeyondFloat) {
+  struct Case {
+    Log log;
+    const char* culprit;
+  };
+  const Case cases[] = {{{.lowCut = NAN}, "lowCut is nan; it must be finite"},
+                        {{.lowCut = INFINITY}, "lowCut is inf; it must be finite"},
+                        {{.lowCut = -INFINITY}, "lowCut is -inf; it must be finite"},
+                        {{.gainDb = NAN}, "gainDb is nan; it must be finite"},
+                        {{.gainDb = INFINITY}, "gainDb is inf; it must be finite"},
+                        {{.gainDb = -INFINITY}, "gainDb is -inf; it must be finite"},
+                        {{.gainDb = 780}, "gainDb is 780; it must be at most 770.6"}};
+  LogCapture log;
+  const phantom::EnhancingLesion lesion = phantom::MakeEnhancingLesion();
+  for (const auto& [filter, culprit] : cases) {
+    const cv::Mat1f intensity = lesion.intensity.clone();
+    EXPECT_EQ(cv::countNonZero(filter(intensity) != 7), 0) << culprit;
+    EXPECT_TRUE(log.Refused(culprit));
+    EXPECT_TRUE(Matches(intensity, lesion.intensity)) << culprit;
+  }
+  // The largest gain that a float holds still maps a black frame to black.
+  EXPECT_EQ(cv::countNonZero((Log{.gainDb = 770})(cv::Mat1f(lesion.intensity.size(), 0.0f))), 0);
+  EXPECT_TRUE(Matches((Log{.percentile = INFINITY})(lesion.intensity.clone()),
+                      (Log{.percentile = 1})(lesion.intensity.clone())));
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
 }
 
 }  // namespace

@@ -114,12 +114,18 @@ void Amplify(const cv::Mat1b& image, const cv::Mat1f& gains, cv::Mat1b out) {
 }  // namespace
 
 void CheckBoostParams(const CbiBoostParams& params) {
+  Finite("threshold", params.threshold);
+  Finite("gain", params.gain);
+  Finite("offset", params.offset);
+  Finite("exponentScale", params.exponentScale);
+  Finite("exponentOffset", params.exponentOffset);
   if (Smooths(params)) {
     AtMost("smoothWidth", params.smoothWidth, kMaxBoxSide);
     AtMost("smoothHeight", params.smoothHeight, kMaxBoxSide);
   } else if (params.detailMode != 0) {
     InRange("detailWidth", params.detailWidth, 1, kMaxBoxSide);
     InRange("detailHeight", params.detailHeight, 1, kMaxBoxSide);
+    Finite("detailThreshold", params.detailThreshold);
   }
 }
 

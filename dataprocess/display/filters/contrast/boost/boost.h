@@ -6,7 +6,8 @@
 
 namespace qef {
 
-// Refuses a box that the chosen mode cannot use.
+// Refuses a value that the chosen mode reads and cannot use: one that is not finite, or a box
+// beyond its limits.
 void CheckBoostParams(const CbiBoostParams& params);
 
 // All three frames have one size. `intensity` is thresholded in place.

@@ -23,6 +23,11 @@ constexpr int kDigits = 1 << kDigitBits;
 // Grey g covers the levels above entry g, up to and including entry g + 1.
 using Breakpoints = std::array<int, kWhite + 1>;
 
+constexpr double kLargestFloat = std::numeric_limits<float>::max();
+
+// The amplification of `gainDb`, before it is narrowed to float.
+double LinearGain(float gainDb) { return std::pow(10.0, gainDb / 20.0); }
+
 // NaN gives the top level.
 int LevelOf(float value) {
   const float limited = value < kTopLevel ? value : kTopLevel;
@@ -116,6 +121,12 @@ void MapToGrey(const cv::Mat1f& magnitudes, float gain, float lowCut, const CbiL
 void CheckLogParams(const CbiLogParams& params, int pixels) {
   if (!(pixels * params.percentile > -1)) AtLeast("percentile", params.percentile, 0);
   AtMost("curvature", params.curvature, std::numeric_limits<float>::max());
+  Finite("lowCut", params.lowCut);
+  // An infinite gain would turn the products of 0 into NaN, which show white.
+  if (!(LinearGain(Finite("gainDb", params.gainDb)) <= kLargestFloat)) {
+    Refuse("gainDb is ", params.gainDb, "; it must be at most ", 20 * std::log10(kLargestFloat),
+           ", so that its gain is a float");
+  }
 }
 
 void CbiLogFilterFrame(CbiLogTable& table, cv::Mat1f intensity, cv::Mat1b out,
@@ -125,7 +136,7 @@ void CbiLogFilterFrame(CbiLogTable& table, cv::Mat1f intensity, cv::Mat1b out,
   const int percentile = PercentileLevel(intensity, params.percentile);
   const int upper = std::clamp(params.minUpperLevel, percentile, kTopLevel);
   FillTable(LogBreakpoints(params.baseLevel, upper, params.curvature), table);
-  const auto gain = static_cast<float>(std::pow(10.0, params.gainDb / 20.0));
+  const auto gain = static_cast<float>(LinearGain(params.gainDb));
   MapToGrey(intensity, gain, params.lowCut, table, out);
 }
 

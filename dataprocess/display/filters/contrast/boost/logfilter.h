@@ -19,7 +19,8 @@ struct CbiLogParams {
   float gainDb;
 };
 
-// Refuses a percentile before the first of `pixels` values, and a curvature that gives no curve.
+// Refuses a percentile before the first of `pixels` values, a curvature that gives no curve, and
+// a cut or gain that is not finite or whose gain a float cannot hold.
 void CheckLogParams(const CbiLogParams& params, int pixels);
 
 // Rebuilds `table`, and replaces the intensities by their magnitudes.

@@ -22,7 +22,9 @@ QEF_ASSERT_SIZE(CbiFrameSize, 16);
 QEF_ASSERT_OFFSET(CbiFrameSize, height, 4);
 
 /* With x running from 0 at the threshold to 1 at the frame's maximum, the gain of a pixel is
- * exp(exponentScale * gain * (x + offset) + exponentOffset). Box sides may reach 8192 pixels. */
+ * exp(exponentScale * gain * (x + offset) + exponentOffset). Box sides may reach 8192 pixels. A
+ * real field that is not finite is refused, before the frame is touched, where the mode reads it:
+ * the first five always, detailThreshold in the detail mode only. */
 typedef struct CbiBoostParams {
   float reserved;
   float threshold; /* positive; intensities up to it get the gain 0 */
@@ -58,9 +60,10 @@ QEF_API void PDA_CBIboost_FilterFrame(PDA_CBIboost* handle, float* intensity, co
  *
  *   255 * ln(1 + curvature * (x - baseLevel) / (upper - baseLevel)) / ln(1 + curvature).
  *
- * `upper` is the frame's `percentile` (0 .. 1), at least `minUpperLevel` and at most 1048575. A
- * curvature of 0 or less gives the straight line, and an upper level that is not above the base
- * level a step there. */
+ * `upper` is the frame's `percentile` (0 .. 1; above 1, even infinite, its maximum), at least
+ * `minUpperLevel` and at most 1048575. A curvature of 0 or less gives the straight line, and an
+ * upper level that is not above the base level a step there. A `lowCut` or `gainDb` that is not
+ * finite is refused, and so is a gainDb above 770.63, whose gain a float cannot hold. */
 QEF_API void PDA_CBILog_FilterFrame(PDA_CBIboost* handle, float* intensity, uint8_t* out,
                                     CbiFrameSize size, float percentile, int32_t minUpperLevel,
                                     int32_t baseLevel, float curvature, float lowCut, float gainDb);
