@@ -16,6 +16,7 @@ using Line = std::vector<uint8_t>;
 using Lut = std::array<int32_t, 256>;
 using testing::Each;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 cv::Mat1b SlowExtreme(const cv::Mat1b& line, int reach, int sign) {
   cv::Mat1b extreme = line.clone();
@@ -126,6 +127,47 @@ TEST(Interpolation, RefusesWhatWouldLeaveTheLine) {
   QEF_IQSampleInterpolationTissue(src.data(), 4, dst.data(), 4, 1, 2, 1, zeros);
   EXPECT_TRUE(log.Refused("index of table is 0"));
   EXPECT_THAT(dst, Each(77));
+}
+
+TEST(Interpolation, RefusesAWeightThatIsNotFiniteWhereItIsRead) {
+  constexpr int kLines = 4;
+  constexpr int kSource = 512;
+  constexpr int kCount = 1024;
+  cv::Mat1b tissue(kLines, kSource);
+  cv::randu(tissue, 0, 256);
+  cv::Mat1i doppler;
+  cv::Mat(tissue.reshape(1, kLines * kSource)).convertTo(doppler, CV_32S, 100, -12000);
+  doppler = cv::Mat1i(cv::repeat(doppler, 1, 2)).reshape(1, kLines);
+  std::vector<IQInterpolationEntry> table(kCount + 1);
+  for (int j = 0; j < std::ssize(table); ++j) {
+    const int first = std::clamp(j / 2, 1, kSource - 1);
+    table[j] = {{first, first + 1, first, first + 1}, {0.25f, 0.25f, 0.25f, 0.25f}};
+  }
+  LogCapture log;
+  for (const float value : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(value);
+    for (const int entry : {1, 2, 700, kCount}) {
+      std::vector<IQInterpolationEntry> edited = table;
+      edited[entry].weight[entry % 4] = value;
+      cv::Mat1b tissueOut(kLines, kCount, 77);
+      cv::Mat1i dopplerOut(kLines, 2 * kCount, 77);
+      QEF_IQSampleInterpolationTissue(tissue.data, kSource, tissueOut.data, kCount, kLines, kCount,
+                                      1, edited.data());
+      QEF_IQSampleInterpolationPWD(doppler.ptr<IQSample>(), 8 * kSource, dopplerOut.ptr<IQSample>(),
+                                   8 * kCount, kLines, kCount, 1, edited.data());
+      if (entry < 2) {  // the lead's copies, which read no entry
+        EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+        EXPECT_NE(cv::countNonZero(tissueOut != 77), 0);
+        continue;
+      }
+      const auto culprit = testing::Message() << "a weight of table is " << value;
+      EXPECT_THAT(log.TakeReports(),
+                  ElementsAre(HasSubstr(culprit.GetString()), HasSubstr(culprit.GetString())))
+          << entry;
+      EXPECT_EQ(cv::countNonZero(tissueOut != 77), 0) << entry;
+      EXPECT_EQ(cv::countNonZero(dopplerOut != 77), 0) << entry;
+    }
+  }
 }
 
 struct Flow {

@@ -293,7 +293,8 @@ QEF_API void QEF_TissueOperWrapAPI_OneDEdgeEnhanceOperation(const uint8_t* src, 
  * is not read at all when `count` < 2 * `lead`.
  *
  * A `lead` or an index below 1 is refused. So is an index beyond the source stride, when there are
- * several lines and that stride is positive; otherwise the host answers for the line's length. */
+ * several lines and that stride is positive; otherwise the host answers for the line's length. A
+ * weight that is not finite, in an entry that is read, is refused too. */
 
 typedef struct IQInterpolationEntry {
   int32_t index[4];

@@ -37,6 +37,7 @@ Resampling CheckedResampling(const Lines<const Sample>& src, int count, int lead
   const int length = src.count > 1 && src.stride > 0 ? src.stride : kUnknown;
   for (const IQInterpolationEntry& entry : resampling.entries) {
     for (const int index : entry.index) InRange("an index of table", index, 1, length);
+    for (const float weight : entry.weight) Finite("a weight of table", weight);
   }
   return resampling;
 }
