@@ -71,8 +71,11 @@ TEST(LineOperations, GainIsLimitedAndFadesTowardsBlack) {
   };
   EXPECT_THAT(gained(1), ElementsAre(0, 75, 150, 200));
   EXPECT_THAT(gained(2), ElementsAre(0, 96, 192, 242));
-  EXPECT_THAT(gained(100), ElementsAre(0, 138, 255, 255));
-  EXPECT_THAT(gained(0.01), ElementsAre(0, 0, 24, 74));
+  for (const double high : {100.0, double{INFINITY}}) {
+    EXPECT_THAT(gained(high), ElementsAre(0, 138, 255, 255));
+  }
+  for (const double low : {0.01, -double{INFINITY}})
+    EXPECT_THAT(gained(low), ElementsAre(0, 0, 24, 74));
   LogCapture log;
   EXPECT_THAT(gained(NAN), ElementsAre(0, 75, 150, 200));
   EXPECT_TRUE(log.Refused("gain"));
@@ -254,6 +257,76 @@ TEST(FlowTables, AreExactInBothEntrySizes) {
     generate(narrow.data(), true);
     EXPECT_TRUE(Matches(cv::Mat(wide), cv::Mat(expected))) << &f - cases;
     EXPECT_TRUE(narrow == Line(expected.begin(), expected.end())) << &f - cases;
+  }
+}
+
+TEST(FlowTables, RefuseARealThatIsNotFiniteWhereItIsRead) {
+  struct Args {
+    double decayTime = 0.5, persistence = 12, baseline = 0.5, decayScale = 2;
+    int velocityThreshold = 90;
+    double velocityExponent = 1.5, holdBase = 0.2, rampBase = 0.7, holdKnotA = 1, holdKnotB = 1,
+           rampStart = 50, rampEnd = 200, rampPersistence = 3;
+  };
+  struct Case {
+    const char* name;
+    double Args::*field;
+    Args args;
+    bool improved = false;
+  };
+  const Args still{.persistence = 0};
+  const Args noRamp{.rampPersistence = 99};
+  const Args noThreshold{.velocityThreshold = 255};
+  const Case read[] = {
+      {"persistence", &Args::persistence, {}},
+      {"baseline", &Args::baseline, still},
+      {"rampPersistence", &Args::rampPersistence, still},
+      {"decayTime", &Args::decayTime, noRamp},
+      {"decayScale", &Args::decayScale, noRamp},
+      {"velocityExponent", &Args::velocityExponent, noRamp},
+      {"holdBase", &Args::holdBase, {}},
+      {"rampBase", &Args::rampBase, {.rampStart = 200}},
+      {"holdKnotA", &Args::holdKnotA, {}},
+      {"holdKnotB", &Args::holdKnotB, {}},
+      {"rampStart", &Args::rampStart, {.persistence = 0, .rampPersistence = -1}},
+      {"rampEnd", &Args::rampEnd, {}},
+  };
+  const Case ignored[] = {
+      {"decayTime", &Args::decayTime, still},
+      {"decayScale", &Args::decayScale, still},
+      {"velocityExponent", &Args::velocityExponent, still},
+      {"velocityExponent", &Args::velocityExponent, noThreshold},
+      {"velocityExponent", &Args::velocityExponent, {}, true},
+      {"holdBase", &Args::holdBase, noRamp},
+      {"holdBase", &Args::holdBase, {.holdKnotB = 2}},
+      {"rampBase", &Args::rampBase, {.persistence = 0, .rampPersistence = -1}},
+      {"holdKnotA", &Args::holdKnotA, noRamp},
+      {"rampEnd", &Args::rampEnd, noRamp},
+  };
+  const auto generate = [](const Args& a, bool improved) {
+    const host::ScopedSetting setting("Product-GeneralSpecification", "FlowImprove_1.12",
+                                      improved ? "true" : "false");
+    std::vector<int32_t> table(QEF_FLOW_TABLE_ENTRIES, 77);
+    QEF_GenVelPow(table.data(), false, 4, a.decayTime, a.persistence, a.baseline, a.decayScale,
+                  a.velocityThreshold, a.velocityExponent, a.holdBase, a.rampBase, a.holdKnotA,
+                  a.holdKnotB, a.rampStart, a.rampEnd, a.rampPersistence);
+    return table;
+  };
+  LogCapture log;
+  for (const double value : {NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(value);
+    for (const auto& [name, field, args, improved] : read) {
+      Args edited = args;
+      edited.*field = value;
+      EXPECT_THAT(generate(edited, improved), Each(77)) << name;
+      const auto culprit = testing::Message() << name << " is " << value << "; it must be finite";
+      EXPECT_TRUE(log.Refused(culprit.GetString()));
+    }
+    for (const auto& [name, field, args, improved] : ignored) {
+      Args edited = args;
+      edited.*field = value;
+      EXPECT_TRUE(generate(edited, improved) == generate(args, improved)) << name;
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty()) << name;
+    }
   }
 }
 

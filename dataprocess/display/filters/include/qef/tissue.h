@@ -275,8 +275,8 @@ QEF_API void QEF_TissueOperWrapAPI_EdgeEnhanceOperation(uint8_t* line, int32_t n
                                                         const int32_t* lut);
 
 /* Adds 7 greys for each dB of `gain`, in place, where dB = 20 log10(gain) and `gain` is limited to
- * 1/8 .. 8 (+-18.06 dB). Below grey 150 a positive gain fades out in proportion to the grey, so
- * that black stays black. */
+ * 1/8 .. 8 (+-18.06 dB), an infinite one too; NaN is refused. Below grey 150 a positive gain fades
+ * out in proportion to the grey, so that black stays black. */
 QEF_API void QEF_TissueOperWrapAPI_OneDGainOperation(uint8_t* line, int32_t n, double gain);
 
 /* Adds the second difference over five samples, divided by 9 - `level`. Level 9 turns every peak
@@ -346,7 +346,13 @@ enum { QEF_FLOW_POWER_TABLES = 524288, QEF_FLOW_TABLE_ENTRIES = 917504 };
  * When `persistence` exceeds `rampPersistence`, a weaker power's weight follows a ramp between the
  * powers `rampStart` and `rampEnd`, bounded by rampBase^(persistence / 10); and if the two hold
  * knots are equal (within 1e-5), a stronger power weighs at most holdBase^(persistence / 10). The
- * knots have no unit either: only whether they are equal counts. */
+ * knots have no unit either: only whether they are equal counts.
+ *
+ * A real that the tables read must be finite, or the call is refused and the table left as it is:
+ * `persistence`, `baseline` and `rampPersistence` always; `decayTime` and `decayScale` with a
+ * `persistence` other than 0, and then `velocityExponent` too, without the setting and with a
+ * `velocityThreshold` below 255; the knots and the ramp's ends when the ramp applies, and then,
+ * with a `persistence` other than 0, `rampBase`, and `holdBase` if the knots are equal. */
 QEF_API void QEF_GenVelPow(void* table, bool byteEntries, int32_t decayCount, double decayTime,
                            double persistence, double baseline, double decayScale,
                            int32_t velocityThreshold, double velocityExponent, double holdBase,

@@ -100,9 +100,11 @@ void QEF_GenVelPow(void* table, bool byteEntries, int32_t decayCount, double dec
   Guarded([&] {
     const bool improved =
         ResourceMgr::GetValue("Product-GeneralSpecification", "FlowImprove_1.12", false);
-    GenVelPowTables(
-        NotNull("table", table), byteEntries, {persistence, decayCount, decayTime, decayScale},
-        {baseline, velocityThreshold, velocityExponent, improved},
-        {holdBase, rampBase, holdKnotA, holdKnotB, rampStart, rampEnd, rampPersistence});
+    const FlowDecay decay{persistence, decayCount, decayTime, decayScale};
+    const VelocityRules velocity{baseline, velocityThreshold, velocityExponent, improved};
+    const PowerRules power{holdBase,  rampBase, holdKnotA,      holdKnotB,
+                           rampStart, rampEnd,  rampPersistence};
+    CheckFlowArguments(decay, velocity, power);
+    GenVelPowTables(NotNull("table", table), byteEntries, decay, velocity, power);
   });
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/checks.h"
 #include "common/saturate.h"
 #include "qef/tissue.h"
 
@@ -15,6 +16,8 @@ constexpr int kLevels = 6;
 constexpr int kLevelEntries = 256 * 256;
 constexpr int kNoThreshold = 255;
 constexpr double kSameKnot = 1e-5;
+
+bool SameKnots(double first, double second) { return std::abs(second - first) < kSameKnot; }
 
 // The weights of a new value at one level.
 struct Weights {
@@ -104,8 +107,8 @@ void FillVelocityTable(Entry* table, double decay, bool persists, const Velocity
 }
 
 double RampWeight(int power, const Weights& weights, const PowerRules& rules) {
+  if (SameKnots(rules.rampStart, rules.rampEnd)) return weights.leastRamp;
   const double length = rules.rampEnd - rules.rampStart;
-  if (std::abs(length) < kSameKnot) return weights.leastRamp;
   const double weight =
       weights.leastRamp + (weights.leastRamp - weights.ramp) * (power - rules.rampEnd) / length;
   return std::min(std::max(weight, weights.leastRamp), weights.ramp);
@@ -113,7 +116,7 @@ double RampWeight(int power, const Weights& weights, const PowerRules& rules) {
 
 template <typename Entry>
 void FillPowerTable(Entry* table, const Weights& weights, bool ramps, const PowerRules& rules) {
-  const bool holds = ramps && std::abs(rules.holdKnotB - rules.holdKnotA) < kSameKnot;
+  const bool holds = ramps && SameKnots(rules.holdKnotA, rules.holdKnotB);
   const double stronger = holds ? weights.leastHold : 1;
   for (int fresh = 0; fresh < 256; ++fresh) {
     const double weaker = ramps ? RampWeight(fresh, weights, rules) : weights.decay;
@@ -137,6 +140,27 @@ void FillTables(Entry* table, const FlowDecay& decay, const VelocityRules& veloc
 }
 
 }  // namespace
+
+void CheckFlowArguments(const FlowDecay& decay, const VelocityRules& velocity,
+                        const PowerRules& power) {
+  const bool persists = Finite("persistence", decay.persistence) != 0;
+  Finite("baseline", velocity.baseline);
+  const bool ramps = Finite("rampPersistence", power.rampPersistence) < decay.persistence;
+  if (persists) {
+    Finite("decayTime", decay.time);
+    Finite("decayScale", decay.scale);
+    if (!velocity.fadesSlowFlowSooner && velocity.threshold < kNoThreshold) {
+      Finite("velocityExponent", velocity.exponent);
+    }
+  }
+  if (!ramps) return;
+  const bool holds =
+      SameKnots(Finite("holdKnotA", power.holdKnotA), Finite("holdKnotB", power.holdKnotB));
+  Finite("rampStart", power.rampStart);
+  Finite("rampEnd", power.rampEnd);
+  if (persists && holds) Finite("holdBase", power.holdBase);
+  if (persists) Finite("rampBase", power.rampBase);
+}
 
 void GenVelPowTables(void* table, bool byteEntries, const FlowDecay& decay,
                      const VelocityRules& velocity, const PowerRules& power) {

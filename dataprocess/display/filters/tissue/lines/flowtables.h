@@ -27,6 +27,10 @@ struct PowerRules {
   double rampPersistence;
 };
 
+// Refuses a real that the tables read and that is not finite.
+void CheckFlowArguments(const FlowDecay& decay, const VelocityRules& velocity,
+                        const PowerRules& power);
+
 void GenVelPowTables(void* table, bool byteEntries, const FlowDecay& decay,
                      const VelocityRules& velocity, const PowerRules& power);
 
