@@ -312,6 +312,28 @@ TEST(TimeFilterErrors, EachPathRefusesOnlyTheNullRecordsThatItReads) {
   }
 }
 
+// The window keeps a frame for each of its frames, so it may hold at most 1 GiB of them: 3,495
+// frames of 640 x 480. A longer one is refused before it takes any.
+TEST(TimeFilterErrors, RefusesAWindowWhoseFramesWouldTakeMoreThanAGibibyte) {
+  LogCapture log;
+  const cv::Mat1b frame = phantom::UniformSpeckle({640, 480}, 1);
+  for (const auto& [frames, admitted] : {std::pair(3495, true), {3496, false}, {108000, false}}) {
+    TimeFilter filter;
+    filter.mvi = PlainAccumulation(frames);
+    cv::Mat1b out(frame.size(), uchar{7});
+    EXPECT_EQ(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode), admitted) << frames;
+    if (admitted) {
+      EXPECT_TRUE(Matches(out, frame)) << frames;
+    } else {
+      EXPECT_TRUE(log.Refused("windowSeconds")) << frames;
+      EXPECT_EQ(cv::countNonZero(out != 7), 0) << frames;
+      filter.mvi = PlainAccumulation(3);
+      EXPECT_TRUE(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode)) << frames;
+    }
+  }
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+}
+
 TEST(TimeFilterErrors, RefusesARecordValueThatIsNotFiniteWhereItIsRead) {
   using Start = GrayScaleMviStartParam;
   using Mvi = GrayScaleMviParam;

@@ -31,14 +31,29 @@ MotionTolerances TolerancesOf(const Record& record) {
           Finite("shiftTolerance", record.shiftTolerance)};
 }
 
+// The frames of the sliding window: at least one.
+int WindowFrames(const GrayScaleMviParam& mvi) {
+  return std::max(RoundTo<int>(mvi.windowSeconds * mvi.frameRate), 1);
+}
+
+// The window keeps a frame for each of its frames, frames of the current block and maxima of the
+// last, which may take at most this much.
+constexpr double kMaxWindowBytes = 1 << 30;
+
 // Refuses a record whose frames would come out black, white or unchanged for a value that is not
-// finite, or whose window would never end.
-void CheckAccumulation(const GrayScaleMviParam& mvi, bool motionOn) {
+// finite, or whose window would never end or not fit in memory.
+void CheckAccumulation(const GrayScaleMviParam& mvi, bool motionOn, cv::Size frame) {
   Finite("expWeight", mvi.expWeight);
   Finite("sigmoidGain", mvi.sigmoidGain);
   Finite("frameRate", mvi.frameRate);
   Finite("gain", mvi.gain);
   Finite("windowSeconds", mvi.windowSeconds);
+  const double largestWindow = std::floor(kMaxWindowBytes / frame.area());
+  if (WindowFrames(mvi) > largestWindow) {
+    Refuse("windowSeconds is ", mvi.windowSeconds, " at a frameRate of ", mvi.frameRate,
+           "; a window of frames of ", frame.width, " x ", frame.height, " may hold at most ",
+           largestWindow);
+  }
   if (motionOn) TolerancesOf(mvi);
   if (mvi.useDetailMap != 0) CheckDetailMap(mvi);
 }
@@ -60,7 +75,7 @@ void MviAccumulator::StartMvi(const GrayScaleMviStartParam& start, const cv::Mat
 void MviAccumulator::AccumulateMvi(const GrayScaleMviParam& mvi, const cv::Mat1b& current,
                                    cv::Mat1b out, bool motionOn) {
   if (current.empty()) return;
-  CheckAccumulation(mvi, motionOn);
+  CheckAccumulation(mvi, motionOn, current.size());
   cv::Mat1b& frame = m_sequence.frame;
   if (frame.size() != current.size() || SetsAnotherAccumulation(mvi, m_sequence.record)) {
     BeginAccumulation(mvi);
@@ -94,7 +109,7 @@ void MviAccumulator::BeginAccumulation(const GrayScaleMviParam& mvi) {
   m_sequence.begun = true;
   m_sequence.tolerances = {mvi.scaleTolerance, mvi.shearTolerance, mvi.shiftTolerance};
   m_sequence.record = mvi;
-  m_sequence.window = SlidingMaximum(std::max(RoundTo<int>(mvi.windowSeconds * mvi.frameRate), 1));
+  m_sequence.window = SlidingMaximum(WindowFrames(mvi));
 }
 
 // Returns the new transform, for the caller to keep once its frame has succeeded.

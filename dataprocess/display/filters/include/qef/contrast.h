@@ -164,11 +164,13 @@ typedef struct GrayScaleMviParam {
   float scaleTolerance;
   float shearTolerance;
   float shiftTolerance;
-  float windowSeconds; /* rounded to frames, at least one; each costs a frame of memory */
-  float detailRadius;  /* 1 .. 256 pixels, or 0 for off: weighs a pixel against the peak nearby */
-  float smoothSize;    /* 1 .. 8192 pixels, or 0 for off: the side of a final box filter */
-  float detailSpan;    /* weights run from detailTop - detailSpan to detailTop at the peaks */
-  float detailPower;   /* and are raised to this power */
+  /* Rounded to frames, at least one. Each costs a frame of memory, and they may take at most
+   * 1 GiB (3,495 frames of 640 x 480): a longer window is refused. */
+  float windowSeconds;
+  float detailRadius; /* 1 .. 256 pixels, or 0 for off: weighs a pixel against the peak nearby */
+  float smoothSize;   /* 1 .. 8192 pixels, or 0 for off: the side of a final box filter */
+  float detailSpan;   /* weights run from detailTop - detailSpan to detailTop at the peaks */
+  float detailPower;  /* and are raised to this power */
   float detailTop;
   uint8_t useDetailMap; /* 0 ignores the five fields above */
   uint8_t reserved2[3];
