@@ -81,6 +81,46 @@ TEST_F(SlxPackets, PackedOnesGiveTheLastLabel) {
   }
 }
 
+// A value that is not a finite number, in any plane, leaves its packet out at that pixel alone: the
+// result is the one of the same packets with weight, values and label 0 there.
+TEST_F(SlxPackets, AValueThatIsNotFiniteLeavesItsPacketOutAtItsPixel) {
+  constexpr int kPacket = 1;
+  const std::array<int, 2> pixels{0, 20};
+  in[0].col(20) = 2;
+  const auto reduceBoth = [&](const std::array<cv::Mat1f, 4>& planes) {
+    std::array<cv::Mat1d, 8> results;
+    for (cv::Mat1d& plane : results) plane = cv::Mat1d(1, kCols * kRows, 99.0);
+    for (int k = 0; k < kPackets; ++k) {
+      QEF_SetSLXSrc(analysis.get(), planes[0][k], planes[1][k], planes[2][k], planes[3][k]);
+    }
+    EXPECT_TRUE(QEF_SLXGetLastResult(analysis.get(), results[0][0], results[1][0], results[2][0],
+                                     results[3][0]));
+    EXPECT_TRUE(QEF_SLXGetLastResultFromPackets(nullptr, planes[0][0], planes[1][0], planes[2][0],
+                                                planes[3][0], kPackets, kCols, kRows, results[4][0],
+                                                results[5][0], results[6][0], results[7][0]));
+    return results;
+  };
+  std::array<cv::Mat1f, 4> absent;
+  for (int plane = 0; plane < 4; ++plane) absent[plane] = in[plane].clone();
+  for (const int pixel : pixels) {
+    for (cv::Mat1f& plane : absent) plane(kPacket, pixel) = 0;
+  }
+  const auto expected = reduceBoth(absent);
+  for (const int pixel : pixels) ASSERT_GT(expected[0](pixel), 0);
+  for (int plane = 0; plane < 4; ++plane) {
+    for (const float value : {NAN, INFINITY, -INFINITY}) {
+      SCOPED_TRACE(testing::Message() << "plane " << plane << " " << value);
+      std::array<cv::Mat1f, 4> planes;
+      for (int p = 0; p < 4; ++p) planes[p] = in[p].clone();
+      for (const int pixel : pixels) planes[plane](kPacket, pixel) = value;
+      const auto results = reduceBoth(planes);
+      for (std::size_t k = 0; k < results.size(); ++k) {
+        EXPECT_TRUE(Matches(results[k], expected[k])) << "output " << k;
+      }
+    }
+  }
+}
+
 TEST_F(SlxPackets, AWrongCountDiscardsThemAndARefusalKeepsThem) {
   LogCapture log;
   Collect(2);

@@ -277,7 +277,9 @@ QEF_API void QEF_SLXMain_Release(QEF_SLXProcess* handle);
  *
  * Reduces packets of four float planes to four double planes, all packed and of one size: `out0` is
  * the sum of plane 0; `out1` and `out2` are the means of planes 1 and 2 weighted by plane 0, and 0
- * where that sum is not positive; `out3` is a label chosen from plane 3. */
+ * where that sum is not positive; `out3` is a label chosen from plane 3. A value that is not a
+ * finite number, in any plane, counts as no flow: its packet is left out at that pixel, as if its
+ * weight, values and label were 0 there, and the other packets make the pixel's result. */
 
 typedef struct QEF_SLXAnalysisDataProcess QEF_SLXAnalysisDataProcess;
 

@@ -1,7 +1,9 @@
 #include "slx/analysis/packetreduction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <iterator>
 
 #include "common/hotkernel.h"
 #include "common/saturate.h"
@@ -58,7 +60,30 @@ void LabelModeOfRow(const std::vector<Packet>& packets, int y, const double* tot
   }
 }
 
+bool AllFinite(const Packet& packet) {
+  return cv::checkRange(packet.weight) && cv::checkRange(packet.values[0]) &&
+         cv::checkRange(packet.values[1]) && cv::checkRange(packet.label);
+}
+
 }  // namespace
+
+Packet LeftOutWhereNotFinite(const Packet& packet) {
+  if (AllFinite(packet)) return packet;
+  Packet sound{packet.weight.clone(),
+               {packet.values[0].clone(), packet.values[1].clone()},
+               packet.label.clone()};
+  for (int y = 0; y < sound.weight.rows; ++y) {
+    float* planes[] = {sound.weight[y], sound.values[0][y], sound.values[1][y], sound.label[y]};
+    for (int x = 0; x < sound.weight.cols; ++x) {
+      if (std::all_of(std::begin(planes), std::end(planes),
+                      [x](const float* plane) { return std::isfinite(plane[x]); })) {
+        continue;
+      }
+      for (float* plane : planes) plane[x] = 0;
+    }
+  }
+  return sound;
+}
 
 // Row by row, so that the sums stay in the cache while the packets stream past.
 void SumAndAverage(const std::vector<Packet>& packets, PacketResult& result) {

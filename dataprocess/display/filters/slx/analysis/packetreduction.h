@@ -18,6 +18,11 @@ struct AnalysisPlanes {
 using Packet = AnalysisPlanes<float>;
 using PacketResult = AnalysisPlanes<double>;
 
+// `packet` itself when all its values are finite numbers; otherwise a copy in which every pixel
+// that holds a value that is not finite, in any plane, is 0 in all four: the packet is left out
+// there, as one without flow.
+Packet LeftOutWhereNotFinite(const Packet& packet);
+
 // Fills all but the label: the sum of the weights, and where that is positive the weighted means.
 void SumAndAverage(const std::vector<Packet>& packets, PacketResult& result);
 

@@ -29,8 +29,8 @@ void SLXAnalysisDataProcess::Init(cv::Size size, int packetCount) {
 void SLXAnalysisDataProcess::SetSrc(const Inputs& planes) {
   if (!m_size) return;
   const Packet host = Wrap("plane", planes, *m_size);
-  m_packets.push_back(
-      {host.weight.clone(), {host.values[0].clone(), host.values[1].clone()}, host.label.clone()});
+  m_packets.push_back(LeftOutWhereNotFinite(
+      {host.weight.clone(), {host.values[0].clone(), host.values[1].clone()}, host.label.clone()}));
 }
 
 bool SLXAnalysisDataProcess::GetLastResult(const Outputs& outputs) {
@@ -50,7 +50,7 @@ void SLXAnalysisDataProcess::GetLastResultFromPackets(Inputs planes, int packetC
   if (size.empty()) return;
   std::vector<Packet> packets;
   for (int k = 0; k < packetCount; ++k) {
-    packets.push_back(Wrap("plane", planes, size));
+    packets.push_back(LeftOutWhereNotFinite(Wrap("plane", planes, size)));
     for (const float*& plane : planes) plane += size.area();
   }
   SumAndAverage(packets, result);
