@@ -177,6 +177,25 @@ TEST_F(MeasuredArea, StatisticsLeaveOutBlackAndTheHistogramAccumulates) {
       ElementsAre(4, 4, 0, 2, 60));
 }
 
+// A count that the histogram would add to must be a finite number; otherwise the call is refused
+// and no bin changes.
+TEST_F(MeasuredArea, AHistogramRefusesACountThatIsNotFinite) {
+  LogCapture log;
+  for (const double count : {double{NAN}, double{INFINITY}, -double{INFINITY}}) {
+    std::array<HistogramBin, 256> bins{};
+    for (HistogramBin& bin : bins) bin = {-1, 7};
+    bins[150].count = count;
+    const std::array<HistogramBin, 256> before = bins;
+    EXPECT_FALSE(MeasureAll(QEF_CalHistogarm, HalfBright(), bins.data(), 256)) << count;
+    EXPECT_TRUE(log.Refused("bins[150].count")) << count;
+    EXPECT_EQ(std::memcmp(bins.data(), before.data(), sizeof(bins)), 0) << count;
+    bins[150].count = 7;
+    ASSERT_TRUE(MeasureAll(QEF_CalHistogarm, HalfBright(), bins.data(), 256));
+    EXPECT_THAT((std::array{bins[10].count, bins[150].count, bins[200].count}),
+                ElementsAre(7 + 200 * 300, 7, 7 + 200 * 300));
+  }
+}
+
 TEST_F(MeasuredArea, ATraceMeasuresTheBandTheShellAndTheInside) {
   const Area trace{QEF_SLX_TRACE, {150, 100, 250, 100, 250, 200, 150, 200}};
   cv::Mat1b image(300, 400, 30);

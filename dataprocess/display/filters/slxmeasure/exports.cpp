@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -113,7 +116,13 @@ bool QEF_CalHistogarm(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_
                       const SLXMeasureArea* area, HistogramBin* bins, int32_t binCount) {
   if (binCount != 256) return false;
   return InArea(obj, img, w, h, area, [&](const SLXMeasureWorkspace& workspace) {
-    AddToHistogram(workspace, Array("bins", bins, binCount));
+    const std::span<HistogramBin> counted = Array("bins", bins, binCount);
+    const auto unsound = std::ranges::find_if(
+        counted, [](const HistogramBin& bin) { return !std::isfinite(bin.count); });
+    if (unsound != counted.end()) {
+      Finite("bins[" + std::to_string(unsound - counted.begin()) + "].count", unsound->count);
+    }
+    AddToHistogram(workspace, counted);
     return true;
   });
 }

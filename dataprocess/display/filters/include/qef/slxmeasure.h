@@ -110,7 +110,8 @@ QEF_API bool QEF_CalVelMeasureResults(QEF_SLXMeasure* obj, const uint8_t* img, i
                                       VelMeasureResults* results);
 
 /* Sets each bin's grey and adds the area's pixels to its count, so clear the counts first or let
- * them accumulate. A `binCount` other than 256 gives false. */
+ * them accumulate. A `binCount` other than 256 gives false, and a count that is not a finite number
+ * is refused. */
 QEF_API bool QEF_CalHistogarm(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
                               const SLXMeasureArea* area, HistogramBin* bins, int32_t binCount);
 
