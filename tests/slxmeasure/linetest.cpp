@@ -105,6 +105,39 @@ TEST(Tortuosity, NothingToTraceGivesNullAndZeros) {
   EXPECT_TRUE(log.Refused("nan"));
 }
 
+// A further point that is not finite lies nowhere, as one outside the image does; an end that is
+// not finite is refused.
+TEST(Tortuosity, PointsThatAreNotFinite) {
+  const Points arc = CentreLine([](double t) {
+    return cv::Point2d(150, 160) + 100 * cv::Point2d(std::cos(pi * t), -std::sin(pi * t));
+  });
+  cv::Mat1b image = cv::Mat1b::zeros(200, 300);
+  DrawVessel(image, arc, 9);
+  const Trace outside(image, {arc.front(), {-50, -50}, arc.back()});
+  ASSERT_FALSE(outside.isNull);
+  ASSERT_NE(Trace(image, {arc.front(), {150, 60}, arc.back()}).path, outside.path);
+  LogCapture log;
+  for (const double value : {double{NAN}, double{INFINITY}, -double{INFINITY}}) {
+    for (const int coordinate : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << value << " as coordinate " << coordinate);
+      Points marks{arc.front(), {150, 60}, arc.back()};
+      (coordinate == 0 ? marks[1].x : marks[1].y) = value;
+      const Trace further(image, marks);
+      EXPECT_EQ(std::pair(further.tortuosity, further.count),
+                std::pair(outside.tortuosity, outside.count));
+      EXPECT_EQ(further.path, outside.path);
+      for (const std::size_t end : {std::size_t{0}, std::size_t{2}}) {
+        Points ends{arc.front(), {150, 60}, arc.back()};
+        (coordinate == 0 ? ends[end].x : ends[end].y) = value;
+        const Trace refused(image, ends);
+        EXPECT_TRUE(refused.isNull);
+        EXPECT_EQ(std::pair(refused.tortuosity, refused.count), std::pair(0.0, 0));
+        EXPECT_TRUE(log.Refused("of points"));
+      }
+    }
+  }
+}
+
 TEST(FastMarching, SolvesTheUpwindEquationAndKeepsTheBandsOrder) {
   FastMarching fromPoint = FastMarching::fastMarchFromPoint(cv::Mat1d(5, 5, 0.3), {2, 2});
   EXPECT_EQ(fromPoint.TimeAt({1, 2}), 3);

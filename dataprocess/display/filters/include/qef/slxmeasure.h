@@ -147,8 +147,9 @@ QEF_API const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, in
 /* ---- Lines ----------------------------------------------------------------------------------- */
 
 /* Follows a vessel's centre from the last point to the first, in steps of half a pixel. With more
- * than two points the search stays within 10 pixels of their bounding box. `tortuosity` receives
- * the path's length over the distance of the two points, at least 1.
+ * than two points the search stays within 10 pixels of the bounding box of those in 0 .. w, 0 .. h;
+ * a point that is not finite is in none. Ends that are not finite are refused. `tortuosity`
+ * receives the path's length over the distance of the two points, at least 1.
  *
  * Returns `pointCount` points for QEF_ReleaseSLXCurvaturePoints. Fewer than two points, ends that
  * coincide, or an image that is all vessel or has none give null with both outputs 0. */
