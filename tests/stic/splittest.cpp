@@ -143,7 +143,7 @@ TEST(SticSplit, RefusesBadInputWithAnEmptyRecord) {
     EXPECT_EQ(split.volumeCount + split.sliceCount + split.heartRate, 0);
     EXPECT_THAT((std::array{split.sliceIndex, split.compoCode, split.maxCompo}), Each(nullptr));
   };
-  for (const double frameRate : {0.0, std::nan(""), HUGE_VAL}) {
+  for (const double frameRate : {0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
     expectRefused({slices.data(), {1, 1}, 60, frameRate}, "frameRate");
   }
   expectRefused({slices.data(), {1, 1}, 60, 3}, "SticMinBPM is 110");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/checks.h"
 #include "kcl/log.h"
 #include "stic/heartregion.h"
 #include "stic/motion.h"
@@ -46,6 +47,8 @@ std::uint32_t SticResultImp::GetSliceIndex(std::uint32_t volume, std::uint32_t s
 const SticResult& SticImp::Execute(const Sweep& sweep) {
   m_result = {};
   if (sweep.Count() < kMinSlices) return TooShort(sweep);
+  // The heart's frequency, a float, may reach half the frame rate.
+  FiniteAsFloat("frameRate", sweep.frameRate);
 
   const float heartFrequency = MeasureHeartFrequency(sweep);
   m_result.sliceIndex = GroupByPhase(sweep.Count(), sweep.frameRate, heartFrequency);

@@ -47,7 +47,8 @@ QEF_ASSERT_OFFSET(SticSplitResult, heartRate, 40);
 
 /* Finds the heart rate of a sweep and groups its slices by phase. `slices` holds `count` pointers,
  * in the order of acquisition, to packed 8-bit slices of `width` x `height` pixels, taken at
- * `frameRate` slices a second. The slices are only read.
+ * `frameRate` slices a second: a finite number above 0 and, once there are 51 slices, at most
+ * float's largest (3.4e38), or the call is refused. The slices are only read.
  *
  * The rate is sought between the settings "SticMinBPM" and "SticMaxBPM" of section "3D4D"; a band
  * that is empty, or starts above half the frame rate, is refused. With "DumpSticVolume" set the
