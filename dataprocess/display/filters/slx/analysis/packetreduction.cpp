@@ -7,6 +7,7 @@
 
 #include "common/hotkernel.h"
 #include "common/saturate.h"
+#include "slx/numeric/planes.h"
 
 namespace qef::slx {
 namespace {
@@ -61,8 +62,8 @@ void LabelModeOfRow(const std::vector<Packet>& packets, int y, const double* tot
 }
 
 bool AllFinite(const Packet& packet) {
-  return cv::checkRange(packet.weight) && cv::checkRange(packet.values[0]) &&
-         cv::checkRange(packet.values[1]) && cv::checkRange(packet.label);
+  return IsFinite(packet.weight) && IsFinite(packet.values[0]) && IsFinite(packet.values[1]) &&
+         IsFinite(packet.label);
 }
 
 }  // namespace

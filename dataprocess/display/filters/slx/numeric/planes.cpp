@@ -27,14 +27,29 @@ QEF_HOT_KERNEL void WidenExtremes(const double* row, double* lowest, double* hig
 }
 
 // Whether a row holds a value that is not finite: infinity and NaN have every exponent bit set.
-QEF_HOT_KERNEL bool HoldsNonFinite(const double* row, int count) noexcept {
-  constexpr std::uint64_t kExponent = 0x7FF0000000000000;
-  std::uint64_t found = 0;
+template <typename Bits, typename Real>
+bool HoldsNonFiniteOf(const Real* row, int count, Bits exponent) noexcept {
+  Bits found = 0;
   for (int x = 0; x < count; ++x) {
-    found |=
-        static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(row[x]) & kExponent) == kExponent);
+    found |= static_cast<Bits>((std::bit_cast<Bits>(row[x]) & exponent) == exponent);
   }
   return found != 0;
+}
+
+QEF_HOT_KERNEL bool HoldsNonFinite(const double* row, int count) noexcept {
+  return HoldsNonFiniteOf(row, count, std::uint64_t{0x7FF0000000000000});
+}
+
+QEF_HOT_KERNEL bool HoldsNonFinite(const float* row, int count) noexcept {
+  return HoldsNonFiniteOf(row, count, std::uint32_t{0x7F800000});
+}
+
+template <typename T>
+bool AllRowsFinite(const cv::Mat_<T>& image) {
+  for (int y = 0; y < image.rows; ++y) {
+    if (HoldsNonFinite(image[y], image.cols)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,12 +84,9 @@ Limits Extremes(const cv::Mat1d& image) {
   return found.lower <= found.upper ? found : Limits{};
 }
 
-bool IsFinite(const cv::Mat1d& image) {
-  for (int y = 0; y < image.rows; ++y) {
-    if (HoldsNonFinite(image[y], image.cols)) return false;
-  }
-  return true;
-}
+bool IsFinite(const cv::Mat1d& image) { return AllRowsFinite(image); }
+
+bool IsFinite(const cv::Mat1f& image) { return AllRowsFinite(image); }
 
 void Floor(cv::Mat1d image, double threshold) {
   Update(image, [=](double value) { return value < threshold ? 0 : value; });

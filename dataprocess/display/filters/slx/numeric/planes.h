@@ -35,6 +35,7 @@ Limits Extremes(const cv::Mat1d& image);
 
 // Whether every value is finite.
 bool IsFinite(const cv::Mat1d& image);
+bool IsFinite(const cv::Mat1f& image);
 
 // Values below `threshold` become 0.
 void Floor(cv::Mat1d image, double threshold);
