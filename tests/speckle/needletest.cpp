@@ -194,5 +194,34 @@ TEST(Needle, AParameterOfTheSearchThatIsNotFiniteFailsTheCallAndKeepsTheAngle) {
   EXPECT_TRUE(log.Refused("params.defaultNeedleAngle"));
 }
 
+// The threshold applies to a ridge response of 0 .. 255: -1 would see the needle everywhere and
+// 256 nowhere, and +-1e30 act as the infinities. The limits themselves are taken.
+TEST(Needle, AThresholdOutsideTheResponsesRangeFailsTheCallAndKeepsTheAngle) {
+  CompoundSet set = phantom::NeedleSet(kSize, 1);
+  set.FillWithSpeckle(1);
+  ASSERT_TRUE(set.Init() && AngleAfterCombine(set) == 25);
+  const cv::Mat1b fused = set.Combine();
+  const double threshold = set.params.needleThreshold;
+  LogCapture log;
+  for (const double value : {-1e30, 1e30, -1.0, 256.0, -0.5, 255.5}) {
+    SCOPED_TRACE(value);
+    set.params.needleThreshold = value;
+    const cv::Mat1b dst(kSize.height, kSize.width, 7);
+    EXPECT_FALSE(set.CombineInto(dst));
+    EXPECT_THAT(log.TakeReports(), ElementsAre(testing::AllOf(
+                                       testing::HasSubstr("params.needleThreshold is"),
+                                       testing::HasSubstr("0 .. 255"))));
+    EXPECT_TRUE(Matches(dst, cv::Mat1b(dst.size(), 7)));
+    EXPECT_EQ(set.NeedleAngle(), 25);
+  }
+  set.params.needleThreshold = threshold;
+  EXPECT_TRUE(Matches(set.Combine(), fused));
+  for (const double value : {0.0, 255.0}) {
+    set.params.needleThreshold = value;
+    EXPECT_FALSE(set.Combine().empty()) << value;
+  }
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace qef::test

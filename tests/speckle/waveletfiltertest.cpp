@@ -1,6 +1,13 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -18,7 +25,9 @@ namespace {
 using host::kWaveletPreset;
 using host::kWaveletSection;
 using host::WaveletDespeckled;
+using testing::AllOf;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 // Three levels of two iterations, with sharpening on the first two.
 cv::Mat1b SlowFilter(const cv::Mat1b& src, bool diffusesFirst,
@@ -334,7 +343,7 @@ TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
       {"QuZaoZuiDaQuanZhong", "BandRemove"},    {"BianYuanTiQuYuZhi", kWaveletSection},
       {"QuZaoShuiPinScale", kWaveletSection},   {"EdgeYuzhi", kWaveletSection},
       {"EdgeQuanZhong", kWaveletSection},       {"NoiseAmp", kWaveletSection},
-      {"NoiseDogWeight", kWaveletSection},      {"EDGE_K", kWaveletSection},
+      {"NoiseDogWeight", kWaveletSection},
       {"EDGE_GradK", kWaveletSection},          {"EdgeWltGradK", kWaveletSection},
       {"InvDiffuPowerOfGrad", kWaveletSection}, {"InvDiffuEnhance", kWaveletSection}};
   const cv::Mat1b src = RandomFrame({64, 32}, 9);
@@ -346,10 +355,167 @@ TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
     };
     for (const auto& [beyond, largest] : {std::pair{"1e300", "3.4028234663852886e38"},
                                           std::pair{"-1e300", "-3.4028234663852886e38"}}) {
-      EXPECT_TRUE(Matches(filtered(beyond), filtered(largest))) << key << " " << beyond;
+      const cv::Mat1b dst = filtered(largest);
+      EXPECT_FALSE(dst.empty()) << key << " " << largest;
+      EXPECT_TRUE(Matches(filtered(beyond), dst)) << key << " " << beyond;
     }
   }
 }
+
+
+// Finite presets whose arithmetic would leave its range: the gradient suppressions overflow float
+// past a strength that depends on their knee (with the knee of 10, about 1.59e16), the diffusion's
+// sums of eight influences pass int32 past a weight that depends on the noise level (255.996 at 32
+// greys), and the sharpening takes its gain in sixteenths as an int (134,217,727.9). Each is
+// refused just past its boundary and taken just inside it. The object then filters as before.
+TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
+  struct Case {
+    const char* section;  // null for the case's own preset section
+    const char* key;
+    const char* value;
+    const char* culprit;  // null where the value is taken
+    bool wholeFramesOnly;
+  };
+  const Case cases[] = {
+      {nullptr, "EDGE_K", "1e30", "EDGE_K is 1e+30", true},
+      {nullptr, "EDGE_K", "-1e30", "EDGE_K is -1e+30", true},
+      {nullptr, "EDGE_K", "1e300", "EDGE_K is 3.40282e+38", true},
+      {nullptr, "EDGE_K", "1.7e16", "EDGE_K is 1.7e+16", true},
+      {nullptr, "EDGE_K", "-1.5e16", nullptr, true},
+      {nullptr, "EdgeWltK", "0,1e30,0,0", "EdgeWltK[1] is 1e+30", true},
+      {nullptr, "EdgeWltK", "0,0,-1.7e16,0", "EdgeWltK[2] is -1.7e+16", true},
+      {nullptr, "EdgeWltK", "1.5e16,0,0,0", nullptr, true},
+      {nullptr, "PinHuaQuanZhong1", "1e30,0.9,0.9,0.9,0.9", "PinHuaQuanZhong1[0] is 1e+30", false},
+      {nullptr, "PinHuaQuanZhong1", "-1e30,0.9,0.9,0.9,0.9", "PinHuaQuanZhong1[0] is -1e+30",
+       false},
+      {nullptr, "PinHuaQuanZhong1", "257,0.9,0.9,0.9,0.9", "PinHuaQuanZhong1[0] is 257", false},
+      {nullptr, "PinHuaQuanZhong1", "255,0.9,0.9,0.9,0.9", nullptr, false},
+      {nullptr, "PinHuaQuanZhong1", "0.9,0.9,0.9,1e30,0.9", "PinHuaQuanZhong1[3] is 1e+30", false},
+      {nullptr, "PinHuaQuanZhong1", "0.9,0.9,0.9,0.9,1e30", nullptr, false},  // level 4 is off
+      {nullptr, "BianYuanZqXiShu", "0,1e30,0,0,0", "BianYuanZqXiShu[1] is 1e+30", false},
+      {nullptr, "BianYuanZqXiShu", "0,0,1.35e8,0,0", "BianYuanZqXiShu[2] is 1.35e+08", false},
+      {nullptr, "BianYuanZqXiShu", "1.34e8,0,0,0,0", nullptr, false},
+      {nullptr, "BianYuanZqXiShu", "-1e30,0,0,0,0", nullptr, false},
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "1e30", "EdgeEnhanceXiShu[0] is 1e+30", false},
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,1.35e8", "EdgeEnhanceXiShu[1] is 1.35e+08",
+       false}};
+  host::Presets presets = host::SmoothingPresets();
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b src = RandomFrame({64, 32}, 5);
+  const auto run = [&](const std::string& preset, int threads, const cv::Mat1b& dst) {
+    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 64, 64, 64, 32,
+                                             threads, 8, 1, preset.c_str(), 0);
+  };
+  cv::Mat1b before[3];
+  for (const int threads : {2, 1}) {
+    before[threads] = cv::Mat1b(src.size());
+    ASSERT_TRUE(run(kWaveletPreset, threads, before[threads]));
+  }
+
+  LogCapture log;
+  for (int i = 0; i < std::ssize(cases); ++i) {
+    const auto& [section, key, value, culprit, wholeFramesOnly] = cases[i];
+    const std::string name = "Case" + std::to_string(i);
+    presets.Set("KSpeckleFilter:" + name, {{"ZaoShengShuiPin1", "32,30,20,15,10"},
+                                           {"WtDieDaiCiShu", "2,2,2,1,1"},
+                                           {"BianYuanZqXiShu", "0.5,0.5,0.5,0.5,0.5"}});
+    for (const int threads : {2, 1}) {
+      SCOPED_TRACE(testing::Message() << key << " " << value << " on " << threads);
+      const bool refused = culprit != nullptr && (threads == 1 || !wholeFramesOnly);
+      const cv::Mat1b dst(src.size(), 7);
+      presets.Set(section != nullptr ? section : "KSpeckleFilter:" + name, key, value);
+      EXPECT_EQ(run(name, threads, dst), !refused);
+      if (section != nullptr) presets.Set(section, key, "0");
+      if (refused) {
+        EXPECT_TRUE(log.Refused(culprit));
+        EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+      }
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+      EXPECT_TRUE(run(kWaveletPreset, threads, dst));
+      EXPECT_TRUE(Matches(dst, before[threads]));
+    }
+  }
+}
+
+// Padded to multiples of 32, these frames have 2^31 pixels or more: each is refused with one report
+// that gives its size and the limit, before anything is read or written.
+TEST(WaveletFilter, RefusesAFrameTooLargeToHold) {
+  struct Case {
+    cv::Size size;
+    int threads;
+  };
+  const Case cases[] = {{{1, 67108864}, 1},   {{1, 67108864}, 2}, {{65535, 32767}, 1},
+                        {{2147483616, 1}, 1}, {{2147483616, 1}, 2}};
+  host::Presets presets = host::SmoothingPresets();
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b small = RandomFrame({40, 20}, 4);
+  const cv::Mat1b expected = WaveletDespeckled(presets, small);
+  std::vector<std::uint8_t> pixels(64, 7);  // stands for the frame, which is never touched
+  LogCapture log;
+  for (const auto& [size, threads] : cases) {
+    const std::string shape = std::to_string(size.width) + " x " + std::to_string(size.height);
+    SCOPED_TRACE(shape + " on " + std::to_string(threads));
+    EXPECT_FALSE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), pixels.data(), pixels.data(),
+                                                   size.width, size.width, size.width, size.height,
+                                                   threads, 0, 1, kWaveletPreset, 0));
+    EXPECT_THAT(log.TakeReports(),
+                ElementsAre(AllOf(HasSubstr(shape), HasSubstr("at most 2147483647 pixels"))));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), 64);
+    const cv::Mat1b dst(small.size());
+    EXPECT_TRUE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, dst.data, 40, 40, 40,
+                                                  20, 1, 0, 0, nullptr, 0));
+    EXPECT_TRUE(Matches(dst, expected));
+  }
+}
+
+#ifndef QEF_SANITIZED  // the sanitizers reserve far more address space than the limit leaves
+// Returns 0, or the number of the first expectation that failed.
+int FailsForWantOfMemory() {
+  // 1 GB more address space than the process holds: a frame of 1 x 8,388,608 needs planes of
+  // 2^28 pixels, about 5 GB.
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  if (!(statm >> pages)) return 1;
+  const rlim_t bytes = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{1} << 30);
+  const rlimit limit{bytes, bytes};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+
+  host::Presets presets = host::SmoothingPresets();
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(1, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b src = RandomFrame({1, 8388608}, 4);
+  const cv::Mat1b dst(src.size(), 7);
+  const cv::Mat1b small = RandomFrame({40, 20}, 4);
+  const cv::Mat1b smallDst(small.size());
+  LogCapture log;
+  if (QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 1, 1, 1, 8388608, 1, 0,
+                                        1, kWaveletPreset, 0)) {
+    return 3;
+  }
+  const LogCapture::Lines reports = log.TakeReports();
+  if (reports.size() != 1 || reports[0].find("allocate") == std::string::npos) return 4;
+  if (cv::countNonZero(dst != 7) != 0) return 5;
+  if (!QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 40, 40, 40, 20, 1,
+                                         0, 0, nullptr, 0)) {
+    return 6;
+  }
+  return Matches(smallDst, WaveletDespeckled(presets, small)) ? 0 : 7;
+}
+
+// A frame that there is no memory for fails with one exception report, and the filter goes on.
+// The address space is limited in a child, so that nothing else runs short.
+TEST(WaveletFilter, AFrameWithoutMemoryFailsWithAReport) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(FailsForWantOfMemory());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace qef::test

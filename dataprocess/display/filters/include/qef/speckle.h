@@ -377,9 +377,10 @@ QEF_API bool QEF_KFusionFilter_Init(QEF_KFusionFilter* handle, const FusionParam
  * bytes, packed; it may be one of the frames). The sizes and the count must be Init's. It refuses a
  * steerAngle, or the steer angle of a needle mode that is on, that is not finite, and so is a
  * needleGainDb when a frame is blended. A search for the needle works in floats: it refuses a
- * needlePasses that is not finite, and a needleSigma, needleThreshold, defaultNeedleAngle, row
- * spacing (endDepth - startDepth) / outputWidth or column spacing lateralSpan / height that is not
- * finite or beyond a float's 3.4e38 in magnitude, and it keeps the angle.
+ * needlePasses that is not finite, a needleThreshold outside 0 .. 255, and a needleSigma,
+ * defaultNeedleAngle, row spacing (endDepth - startDepth) / outputWidth or column spacing
+ * lateralSpan / height that is not finite or beyond a float's 3.4e38 in magnitude, and it keeps the
+ * angle.
  *
  * A mean reads the updated frames and remembers the others. It starts anew and reads them all in a
  * filter's first call, in the first complete call after a partial one, and when it follows another

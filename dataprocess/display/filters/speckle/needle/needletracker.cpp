@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxPasses = 10000;  // far beyond any use, and a bound on a frame's time
 constexpr int kSmallestFrame = 2;  // pixels; the detector halves it
+constexpr double kLargestResponse = 255;  // of the normalised ridge filter, which the threshold cuts
 constexpr float kSteadyDegrees = 1.0f;
 constexpr float kFlattestDegrees = 12.0f;
 constexpr float kSteepestDegrees = 45.0f;
@@ -47,11 +48,11 @@ void CheckNeedleSearch(const FusionParams& params) {
   AtLeast("params.height", params.height, kSmallestFrame);
   AtMost("params.needlePasses", WholeNumber(Finite("params.needlePasses", params.needlePasses)),
          kMaxPasses);
-  // The detector works in floats. A threshold of NaN or -inf there would see a needle in plain
-  // speckle, and +inf none anywhere; a sigma or spacing that is not finite loses the needle or
-  // makes its angle NaN.
+  // The detector works in floats; a sigma or spacing that is not finite loses the needle or makes
+  // its angle NaN. The threshold applies to a ridge response of 0 .. 255: below, the detector would
+  // see a needle in plain speckle, and above it none anywhere.
   FiniteAsFloat("params.needleSigma", params.needleSigma);
-  FiniteAsFloat("params.needleThreshold", params.needleThreshold);
+  InRange("params.needleThreshold", params.needleThreshold, 0.0, kLargestResponse);
   FiniteAsFloat("(params.endDepth - params.startDepth) / params.outputWidth", RowSpacing(params));
   FiniteAsFloat("params.lateralSpan / params.height", ColumnSpacing(params));
 }

@@ -40,6 +40,9 @@ bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
   const SpeckleFrame& frame = request.frame;
   m_crew.Prepare(frame.src, request.nThreads, request.overlap, kWidthStep,
                  [&](int slot, const BlockRect& strip) -> FilterProxy& {
+                   // Before the strip's buffers, so that one report says it.
+                   CKSpeckleDenoiseFilterImpl::PaddedSize(
+                       {strip.WithOverlaps().size(), frame.src.rows}, frame.src.size());
                    return m_jobs[slot].StartingAt(strip.start);
                  });
   if (!m_crew.Run()) return false;

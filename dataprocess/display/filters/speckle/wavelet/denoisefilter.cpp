@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,8 +20,7 @@ using namespace wavelet;
 
 namespace {
 
-constexpr float kDetailNoiseFloor = 4;     // greys; gentler smoothing loses no detail worth keeping
-constexpr float kDiffusionNoiseFloor = 1;  // greys
+constexpr float kDetailNoiseFloor = 4;  // greys; gentler smoothing loses no detail worth keeping
 constexpr double kSmallestSharpening = 0.1;
 
 struct Cancelled {};
@@ -39,9 +37,16 @@ std::int64_t Padded(std::int64_t length) {
   return (length + kMultiple - 1) / kMultiple * kMultiple;
 }
 
-// A suppression strength of NaN turns that suppression off; an infinite one is refused.
-void CheckStrength(std::string_view name, float strength) {
+// A suppression strength of NaN turns that suppression off; an infinite one is refused, and so is a
+// finite one whose suppression would overflow float, which would lower every edge to black (or,
+// negative, raise it to white).
+void CheckStrength(std::string_view name, float strength, std::string_view kneeName, float knee) {
   if (std::isinf(strength)) Refuse(name, " is ", strength, "; it must be finite, or nan for none");
+  const double largest = LargestStrength(knee);
+  if (std::abs(strength) > largest) {
+    Refuse(name, " is ", strength, "; with ", kneeName, " at ", knee, " it may be at most ", largest,
+           " in magnitude, beyond which the suppression overflows float");
+  }
 }
 
 // Only a whole frame pre-smooths and takes the edge branch, so only it refuses their reals that are
@@ -54,11 +59,11 @@ void CheckWholeFrameRules(const KSpeckleParameters& params) {
   Finite("NoiseDogWeight", presmoothing.NoiseDogWeight);
   const KSpeckleParameters::EdgeBranch& edges = params.edges;
   for (int level = 0; level < params.DwtLevels; ++level) {
-    CheckStrength("EdgeWltK[" + std::to_string(level) + "]", edges.EdgeWltK[level]);
+    CheckStrength("EdgeWltK[" + std::to_string(level) + "]", edges.EdgeWltK[level], "EdgeWltGradK",
+                  Finite("EdgeWltGradK", edges.EdgeWltGradK));
   }
   Finite("EdgeWltGradK", edges.EdgeWltGradK);
-  CheckStrength("EDGE_K", edges.EDGE_K);
-  Finite("EDGE_GradK", edges.EDGE_GradK);
+  CheckStrength("EDGE_K", edges.EDGE_K, "EDGE_GradK", Finite("EDGE_GradK", edges.EDGE_GradK));
   Finite("InvDiffuPowerOfGrad", edges.InvDiffuPowerOfGrad);
   Finite("InvDiffuEnhance", edges.InvDiffuEnhance);
 }
@@ -92,7 +97,8 @@ void CKSpeckleDenoiseFilterImpl::SetParameter(const std::string& name, int value
 
 bool CKSpeckleDenoiseFilterImpl::FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput,
                                              int startColumn, const bool* cancel) {
-  if (frame.src.empty() || !EnsureBuffers(frame.src.size())) return false;
+  if (frame.src.empty()) return false;
+  EnsureBuffers(frame.src.size());
   try {
     RunBlockPipeline(frame.src, startColumn, cancel);
   } catch (const Cancelled&) {
@@ -127,7 +133,7 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
   CheckWholeFrameRules(m_params);
-  if (!EnsureBuffers(frame.src.size())) return false;
+  EnsureBuffers(frame.src.size());
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 
   FillHoles(frame.src, m_params.holes, m_bandOutput);
@@ -184,21 +190,36 @@ void CKSpeckleDenoiseFilterImpl::GrayscaleStretch(const SpeckleFrame& frame) {
   Stretch(frame.dst, m_lastSearch.blackLevel, cutOff);
 }
 
-bool CKSpeckleDenoiseFilterImpl::EnsureBuffers(cv::Size size) {
+cv::Size CKSpeckleDenoiseFilterImpl::PaddedSize(cv::Size size, cv::Size frame) {
+  constexpr int kLargestPlane = std::numeric_limits<int>::max();  // pixels
   const std::int64_t width = Padded(size.width);
   const std::int64_t height = Padded(size.height);
-  if (width * height > std::numeric_limits<int>::max()) return false;
-  const cv::Size padded(width, height);
+  if (width * height > kLargestPlane) {
+    Refuse("the frame of ", frame.width, " x ", frame.height, " pixels needs planes of ", width,
+           " x ", height, size == frame ? "" : " for a strip",
+           ", its size padded to multiples of 32, which may have at most ", kLargestPlane,
+           " pixels");
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+void CKSpeckleDenoiseFilterImpl::EnsureBuffers(cv::Size size) {
+  const cv::Size padded = PaddedSize(size, size);
   try {
     m_bandOutput.create(size);
     for (cv::Mat1s* plane : {&m_coeffPlane, &m_scratchPlane, &m_edgePlane}) plane->create(padded);
     m_workPlanes.Reserve(padded);
-    return true;
-  } catch (const cv::Exception&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
+  } catch (...) {
+    // Holds on to no part of a frame that did not fit, so that the next one has all the memory.
+    ReleaseBuffers();
+    throw;
   }
+}
+
+void CKSpeckleDenoiseFilterImpl::ReleaseBuffers() {
+  m_bandOutput.release();
+  for (cv::Mat1s* plane : {&m_coeffPlane, &m_scratchPlane, &m_edgePlane}) plane->release();
+  m_workPlanes.Release();
 }
 
 void CKSpeckleDenoiseFilterImpl::KeepDetail() {
@@ -229,7 +250,7 @@ void CKSpeckleDenoiseFilterImpl::SmoothLevel(int level, bool maySharpen, const b
 bool CKSpeckleDenoiseFilterImpl::DiffuseLevel(int level, int iteration) {
   const KSpeckleParameters::Diffusion& diffusion = m_params.diffusion;
   const float noiseLevel = diffusion.ZaoShengShuiPin1[level];
-  if (!(noiseLevel > kDiffusionNoiseFloor)) return false;
+  if (!(noiseLevel > KSpeckleParameters::Diffusion::kSmallestNoise)) return false;
   if (level == 0) {
     const float noiseLeft = iteration == 0 ? noiseLevel : noiseLevel / diffusion.QuZaoShuiPinScale;
     DiffuseFinestLevel(m_coeffPlane, TableOf(level), noiseLeft, m_diffusionRows);
@@ -240,10 +261,7 @@ bool CKSpeckleDenoiseFilterImpl::DiffuseLevel(int level, int iteration) {
 }
 
 const InfluenceTable& CKSpeckleDenoiseFilterImpl::TableOf(int level) {
-  const KSpeckleParameters::Diffusion& diffusion = m_params.diffusion;
-  const bool clips = level == 0 || diffusion.QuZaoFangShi1 == "GXTX";
-  const Influence influence{clips ? Influence::Form::kClip : Influence::Form::kGaussian,
-                            diffusion.ZaoShengShuiPin1[level], diffusion.PinHuaQuanZhong1[level]};
+  const Influence influence = m_params.diffusion.InfluenceAt(level);
   LevelTable& table = m_diffusionTables[level];
   if (table.builtFor != influence) {
     Tabulate(influence, table.entries);

@@ -31,13 +31,13 @@ class CKSpeckleDenoiseFilterIF {
   // Stretches `dst` in place so that its histogram matches that of the unfiltered `src`.
   virtual void GrayscaleStretch(const SpeckleFrame& frame) = 0;
 
-  // Filters and stretches a whole frame. False, with nothing written, for an empty frame or without
-  // memory.
+  // Filters and stretches a whole frame. False, with nothing written, for an empty frame; a frame
+  // that is too large to hold is refused, and one that there is no memory for throws.
   virtual bool FilterFrame(const SpeckleFrame& frame) = 0;
 
   // Filters a strip whose centre begins at `startColumn` of its frame, without the floating-point
   // steps and the stretch. `sideOutput` receives the strip after hole filling and band removal.
-  // Fails as FilterFrame does, and once `cancel`, which may be null, points to true.
+  // Fails as FilterFrame does, and returns false once `cancel`, which may be null, points to true.
   virtual bool FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput, int startColumn,
                            const bool* cancel) = 0;
 
@@ -60,6 +60,10 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
   void SetPreset(const std::string& preset) override;
   void SetParameter(const std::string& name, int value) override;
 
+  // The size of the planes for a frame, or for a strip of `frame`, padded so that every level
+  // halves evenly. Refuses a size whose planes would have more pixels than int holds.
+  static cv::Size PaddedSize(cv::Size size, cv::Size frame);
+
  private:
   struct LevelTable {
     std::optional<wavelet::Influence> builtFor;
@@ -73,7 +77,8 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
     int blackLevel = 0;
   };
 
-  bool EnsureBuffers(cv::Size size);
+  void EnsureBuffers(cv::Size size);
+  void ReleaseBuffers();
   void RunBlockPipeline(const cv::Mat1b& src, int startColumn, const bool* cancel);
   void KeepDetail();
   void SmoothLevel(int level, bool maySharpen, const bool* cancel);

@@ -100,6 +100,21 @@ void Tabulate(const Influence& influence, InfluenceTable& table) {
   }
 }
 
+double LargestWeight(Influence::Form form, float noiseLevel) {
+  // Below int32's eighth by the rounding offset and a margin for the rounding of the float entries.
+  constexpr double kEntryMargin = 256;
+  constexpr double kLargestEntry =
+      std::numeric_limits<std::int32_t>::max() / 8.0 - kRoundingOffset - kEntryMargin;
+  double largestPerWeight = 0;
+  for (int k = -kMaxDifference; k < kMaxDifference; ++k) {
+    const auto difference = static_cast<float>(k);
+    const double influence = Conductance({form, noiseLevel, 1}, difference) * difference;
+    largestPerWeight = std::max(largestPerWeight, std::abs(influence) * kTableUnit);
+  }
+  return largestPerWeight > 0 ? kLargestEntry / largestPerWeight
+                              : std::numeric_limits<double>::infinity();
+}
+
 void Diffuse(cv::Mat1s region, const InfluenceTable& table, cv::Mat1s& ring) {
   RewriteRows(region, ring, [&](const RowTriple& rows, Fixed* out) {
     DiffuseByTable(rows, 0, region.cols, table, out);

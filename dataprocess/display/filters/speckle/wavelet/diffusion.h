@@ -32,6 +32,10 @@ using InfluenceTable = std::array<std::int32_t, 2 * kMaxDifference>;
 
 void Tabulate(const Influence& influence, InfluenceTable& table);
 
+// The largest magnitude of weight for which the sum of eight entries of the table stays within
+// int32, where the diffusion adds them.
+double LargestWeight(Influence::Form form, float noiseLevel);
+
 // One iteration, in place. `ring` is work memory.
 void Diffuse(cv::Mat1s region, const InfluenceTable& table, cv::Mat1s& ring);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -68,10 +69,20 @@ float NormalisingFactor(const cv::Mat1f& plane) {
   return largest > kFlat ? 1 / static_cast<float>(largest) : 1;
 }
 
+// q = g * PerKnee(knee).
+float PerKnee(float knee) {
+  constexpr double kKneeOffset = 0.001;  // keeps a knee of 0 from dividing by it
+  return static_cast<float>(1 / (kFixedPerGrey * knee + kKneeOffset));
+}
+
 }  // namespace
 
 void WaveletWorkPlanes::Reserve(cv::Size size) {
   for (cv::Mat1f& plane : m_planes) plane.create(size);
+}
+
+void WaveletWorkPlanes::Release() {
+  for (cv::Mat1f& plane : m_planes) plane.release();
 }
 
 // Headers of their own, not sub-matrices, whose surroundings OpenCV's filters would read.
@@ -103,7 +114,6 @@ void Presmooth(cv::Mat1s plane, const PresmoothingRules& rules, float detailLimi
 
 void SuppressGradients(cv::Mat1s region, const Suppression& suppression, WaveletWorkPlanes& work) {
   constexpr double kNegligibleStrength = 0.0001;
-  constexpr double kKneeOffset = 0.001;  // keeps a knee of 0 from dividing by it
   if (!(std::abs(suppression.strength) > kNegligibleStrength)) return;
   const WaveletWorkPlanes::Planes planes = work.Of(region.size());
   const cv::Mat1f &values = planes[0], &gradient = planes[1], &smoothed = planes[2];
@@ -112,12 +122,20 @@ void SuppressGradients(cv::Mat1s region, const Suppression& suppression, Wavelet
   if (suppression.smoothsGradient) Smooth(gradient, smoothed);
 
   const cv::Mat1f& slopes = suppression.smoothsGradient ? smoothed : gradient;
-  const auto perKnee = static_cast<float>(1 / (kFixedPerGrey * suppression.knee + kKneeOffset));
+  const float perKnee = PerKnee(suppression.knee);
   Generate(region, [&](int y, int x) {
     const float slope = suppression.strength * slopes(y, x);
     const float knees = slope * perKnee;
     return RoundToFixed(values(y, x) - (1 - 1 / (knees * knees + 1)) * slope);
   });
+}
+
+double LargestStrength(float knee) {
+  // The Sobel derivatives of an int16 region, scaled to a slope, reach 4 * 65,535 / 8 each.
+  constexpr double kLargestGradient = 46341;
+  constexpr double kLargestFloat = std::numeric_limits<float>::max();
+  const double largestSlope = std::min(kLargestFloat, std::sqrt(kLargestFloat) / std::abs(PerKnee(knee)));
+  return largestSlope / kLargestGradient;
 }
 
 void DiffuseInversely(cv::Mat1s region, const InverseDiffusion& diffusion,

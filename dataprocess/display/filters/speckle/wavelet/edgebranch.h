@@ -14,6 +14,7 @@ class WaveletWorkPlanes {
   using Planes = std::array<cv::Mat1f, 3>;
 
   void Reserve(cv::Size size);
+  void Release();
   Planes Of(cv::Size size);
 
  private:
@@ -44,6 +45,10 @@ struct Suppression {
 
 // Lowers the region by g * q^2 / (1 + q^2), with g = strength * gradient and q = g / knee.
 void SuppressGradients(cv::Mat1s region, const Suppression& suppression, WaveletWorkPlanes& work);
+
+// The largest magnitude of strength with which g and q^2 stay within float on every region. A
+// region holds int16, whose gradient is at most 46,341.
+double LargestStrength(float knee);
 
 struct InverseDiffusion {
   float strength;

@@ -1,6 +1,8 @@
 #include "speckle/wavelet/parameters.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #include "common/checks.h"
 #include "common/presetreader.h"
@@ -146,6 +148,32 @@ void CheckFinite(const KSpeckleParameters& params) {
   Finite("EdgeQuanZhong", params.sharpening.EdgeQuanZhong);
 }
 
+// Finite values whose integer arithmetic would overflow: the diffusion sums eight influences in
+// int32, and the sharpening takes its gain in sixteenths as an int. Only levels that run count.
+void CheckIntegerRange(const KSpeckleParameters& params, int level) {
+  const KSpeckleParameters::Diffusion& diffusion = params.diffusion;
+  if (diffusion.ZaoShengShuiPin1[level] > KSpeckleParameters::Diffusion::kSmallestNoise) {
+    const wavelet::Influence influence = diffusion.InfluenceAt(level);
+    const double largest = wavelet::LargestWeight(influence.form, influence.noiseLevel);
+    if (std::abs(influence.weight) > largest) {
+      Refuse("PinHuaQuanZhong1[", level, "] is ", influence.weight, "; with ZaoShengShuiPin1[",
+             level, "] at ", influence.noiseLevel, " it may be at most ", largest,
+             " in magnitude, beyond which the diffusion's sums overflow int32");
+    }
+  }
+  const auto checkGain = [](float gain, const auto&... name) {
+    if (gain > wavelet::kLargestGain) {
+      Refuse(name..., " is ", gain, "; a sharpening gain may be at most ", wavelet::kLargestGain);
+    }
+  };
+  const float levelGain = params.sharpening.BianYuanZqXiShu[level];
+  if (level > 0) return checkGain(levelGain, "BianYuanZqXiShu[", level, "]");
+  const std::vector<float>& extraGains = params.sharpening.EdgeEnhanceXiShu;
+  for (std::size_t index = 0; index < extraGains.size(); ++index) {
+    checkGain(levelGain + extraGains[index], "BianYuanZqXiShu[0] + EdgeEnhanceXiShu[", index, "]");
+  }
+}
+
 void Check(const KSpeckleParameters& params) {
   CheckFinite(params);
   Check(params.bands);
@@ -157,11 +185,19 @@ void Check(const KSpeckleParameters& params) {
   CheckLength("EdgeWltK", params.edges.EdgeWltK, params.DwtLevels);
   for (int level = 0; level < params.DwtLevels; ++level) {
     AtMost("WtDieDaiCiShu", params.diffusion.WtDieDaiCiShu[level], kMaxIterations);
+    if (params.diffusion.WtDieDaiCiShu[level] > 0) CheckIntegerRange(params, level);
   }
   if (params.edges.DiffusesInversely()) AtLeast("InvDiffuDist", params.edges.InvDiffuDist, 0);
 }
 
 }  // namespace
+
+wavelet::Influence KSpeckleParameters::Diffusion::InfluenceAt(int level) const {
+  // "GXTX" clips at every level, any other method at the finest only.
+  const bool clips = level == 0 || QuZaoFangShi1 == "GXTX";
+  return {clips ? wavelet::Influence::Form::kClip : wavelet::Influence::Form::kGaussian,
+          ZaoShengShuiPin1[level], PinHuaQuanZhong1[level]};
+}
 
 void KSpeckleParameters::Load(const TovrandResReference& source, const std::string& preset) {
   const Reader reader(source, std::string(kGeneralSection) + ":" + preset);

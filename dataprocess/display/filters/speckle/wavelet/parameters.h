@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "speckle/wavelet/bandremoval.h"
+#include "speckle/wavelet/diffusion.h"
 #include "speckle/wavelet/edgebranch.h"
 #include "speckle/wavelet/holefilling.h"
 #include "speckle/wavelet/sharpening.h"
@@ -17,6 +18,13 @@ struct KSpeckleParameters {
   static constexpr int kMaxLevels = 5;
 
   struct Diffusion {
+    static constexpr float kSmallestNoise = 1;  // greys; a quieter level is not diffused
+
+    bool Diffuses(int level) const {
+      return WtDieDaiCiShu[level] > 0 && ZaoShengShuiPin1[level] > kSmallestNoise;
+    }
+    wavelet::Influence InfluenceAt(int level) const;
+
     std::vector<float> ZaoShengShuiPin1{32, 14.4f, 6.48f, 2.916f, 1.3122f};  // noise level, greys
     std::vector<float> PinHuaQuanZhong1 = std::vector(kMaxLevels, 0.99f);    // weight
     std::vector<int> WtDieDaiCiShu = std::vector(kMaxLevels, 0);             // iterations

@@ -2,6 +2,8 @@
 // average all round, which steepens edges without bringing the speckle back.
 #pragma once
 
+#include <limits>
+
 #include <opencv2/core.hpp>
 
 namespace qef::wavelet {
@@ -17,6 +19,9 @@ struct SharpeningBuffers {
   cv::Mat1s ring;
   cv::Mat1s rows;
 };
+
+// The largest gain, which the pass takes in sixteenths as an int.
+inline constexpr double kLargestGain = std::numeric_limits<int>::max() / 16.0;
 
 // One pass, in place. A region of more than 4095 columns stays as it is.
 void Sharpen(cv::Mat1s region, float gain, const SharpeningRules& rules,
