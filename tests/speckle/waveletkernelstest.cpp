@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -49,6 +50,36 @@ TEST(WaveletKernels, TablesHoldTheInfluenceFunctions) {
   EXPECT_EQ(table[2048], 4095);
   Tabulate({Influence::Form::kGaussian, 10, 0.5f}, table);
   EXPECT_NEAR(table[2048 - 40], 0.5 * std::exp(-0.5) * 8192 * -40 + 4095, 1);
+}
+
+// The diffusion adds eight entries in int32: at the largest weight, of either sign, eight of the
+// table's largest still fit, and 1% more overflows. In the clip form the largest influence is the
+// clipping level t = 4 x noise, or 2048 once t passes the table; a Gaussian's is t / e^0.5.
+TEST(WaveletKernels, TheLargestWeightKeepsTheDiffusionsSumsWithinInt32) {
+  struct Case {
+    Influence::Form form;
+    float noise;
+    double largest;
+  };
+  const double kEighth = std::numeric_limits<std::int32_t>::max() / 8.0 - 4095;  // per 8192
+  const Case cases[] = {{Influence::Form::kClip, 32, kEighth / (8192 * 128.0)},
+                        {Influence::Form::kClip, 1.5f, kEighth / (8192 * 6.0)},
+                        {Influence::Form::kClip, 1e6f, kEighth / (8192 * 2048.0)},
+                        {Influence::Form::kGaussian, 32, kEighth / (8192 * 128 * std::exp(-0.5))}};
+  InfluenceTable table;
+  for (const Case& at : cases) {
+    const double limit = LargestWeight(at.form, at.noise);
+    EXPECT_NEAR(limit, at.largest, 1e-5 * at.largest) << at.noise;
+    for (const double weight : {limit, -limit}) {
+      const auto extreme = [&](double scale) {
+        Tabulate({at.form, at.noise, static_cast<float>(weight * scale)}, table);
+        const auto [lowest, highest] = std::ranges::minmax(table);
+        return 8.0 * std::max(-static_cast<double>(lowest), static_cast<double>(highest));
+      };
+      EXPECT_LE(extreme(1), std::numeric_limits<std::int32_t>::max()) << at.noise << " " << weight;
+      EXPECT_GT(extreme(1.01), std::numeric_limits<std::int32_t>::max()) << at.noise;
+    }
+  }
 }
 
 TEST(WaveletKernels, DiffusionIsExactAlsoBeyondItsTable) {

@@ -30,7 +30,10 @@ typedef struct QEF_KSpeckle1Thread QEF_KSpeckle1Thread;
 QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, Tovrand* source);
 
 /* Filters `width` x `height` pixels from `src` into `dst`, which may be the same buffer. Returns
- * false, with `dst` untouched, for a null handle, a height of 0 or a failed strip.
+ * false, with `dst` untouched, for a null handle, a height of 0 or a failed strip. A frame, or with
+ * strips a strip with its overlaps, whose size rounded up to multiples of 32 has more than
+ * 2,147,483,647 pixels is refused with a report that gives the size; one that there is no memory
+ * for fails with an exception report.
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
@@ -54,8 +57,13 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * its end, is logged and takes its last entry. Otherwise both are ignored. Every other real preset
  * that is NaN or infinite refuses the preset, with any number of threads: the call returns false
  * after a report naming the key (an entry as in "ZaoShengShuiPin1[1]"), and the preset loaded
- * before stays in force. Only the grey-scale stretch depends on earlier frames: it keeps its black
- * level while the scene is steady. */
+ * before stays in force. So does a finite value whose integer arithmetic would overflow on a level
+ * that runs: a weight of "PinHuaQuanZhong1" for which the diffusion's sums of eight influences
+ * pass int32, and a sharpening gain ("BianYuanZqXiShu", at level 0 plus each entry of
+ * "EdgeEnhanceXiShu") above 2^31 / 16. A whole frame likewise refuses a strength of gradient
+ * suppression ("EDGE_K", "EdgeWltK") whose float arithmetic would overflow, where every edge would
+ * turn black (white if negative). docs/presets.md gives each limit. Only the grey-scale stretch
+ * depends on earlier frames: it keeps its black level while the scene is steady. */
 QEF_API bool QEF_KSpeckle1Thread_doFilterFrame(QEF_KSpeckle1Thread* handle, const uint8_t* src,
                                                uint8_t* dst, int32_t srcPitch, int32_t dstPitch,
                                                int32_t width, int32_t height, int32_t nThreads,
