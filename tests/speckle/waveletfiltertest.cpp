@@ -474,7 +474,7 @@ TEST(WaveletFilter, RefusesAFrameTooLargeToHold) {
 // Returns 0, or the number of the first expectation that failed.
 int FailsForWantOfMemory() {
   // 1 GB more address space than the process holds: a frame of 1 x 8,388,608 needs planes of
-  // 2^28 pixels, about 5 GB.
+  // 2^28 pixels, about 5 GB, and one of 8,388,608 x 1 in two strips about as much.
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
   if (!(statm >> pages)) return 1;
@@ -484,24 +484,30 @@ int FailsForWantOfMemory() {
 
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
-      host::Own(QEF_KSpeckle1Thread_CreateFilter(1, presets), QEF_KSpeckle1Thread_Delete);
-  const cv::Mat1b src = RandomFrame({1, 8388608}, 4);
-  const cv::Mat1b dst(src.size(), 7);
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
   const cv::Mat1b small = RandomFrame({40, 20}, 4);
-  const cv::Mat1b smallDst(small.size());
+  const cv::Mat1b expected = WaveletDespeckled(presets, small);
   LogCapture log;
-  if (QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 1, 1, 1, 8388608, 1, 0,
-                                        1, kWaveletPreset, 0)) {
-    return 3;
+  for (const auto& [size, threads] : {std::pair{cv::Size(1, 8388608), 1}, {{8388608, 1}, 2}}) {
+    const cv::Mat1b src = RandomFrame(size, 4);
+    const cv::Mat1b dst(src.size(), 7);
+    if (QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, size.width, size.width,
+                                          size.width, size.height, threads, 8, 1, kWaveletPreset,
+                                          0)) {
+      return 3;
+    }
+    const LogCapture::Lines reports = log.TakeReports();
+    if (reports.size() != 1 || reports[0].find("allocate") == std::string::npos) return 4;
+    if (!log.TakeErrors().empty()) return 5;
+    if (cv::countNonZero(dst != 7) != 0) return 6;
+    const cv::Mat1b smallDst(small.size());
+    if (!QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 40, 40, 40, 20,
+                                           1, 0, 0, nullptr, 0)) {
+      return 7;
+    }
+    if (!Matches(smallDst, expected)) return 8;
   }
-  const LogCapture::Lines reports = log.TakeReports();
-  if (reports.size() != 1 || reports[0].find("allocate") == std::string::npos) return 4;
-  if (cv::countNonZero(dst != 7) != 0) return 5;
-  if (!QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 40, 40, 40, 20, 1,
-                                         0, 0, nullptr, 0)) {
-    return 6;
-  }
-  return Matches(smallDst, WaveletDespeckled(presets, small)) ? 0 : 7;
+  return 0;
 }
 
 // A frame that there is no memory for fails with one exception report, and the filter goes on.

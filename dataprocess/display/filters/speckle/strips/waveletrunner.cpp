@@ -8,9 +8,18 @@ constexpr int kWidthStep = 8;
 
 }  // namespace
 
-KelvoFilter& KelvoFilter::StartingAt(int column) {
-  m_startColumn = column;
+KelvoFilter& KelvoFilter::ForStrip(const BlockRect& strip, cv::Size frame) {
+  const cv::Size size(strip.WithOverlaps().size(), frame.height);
+  CKSpeckleDenoiseFilterImpl::PaddedSize(size, frame);
+  m_filter.Reserve(size);
+  m_sideOutput.create(size);
+  m_startColumn = strip.start;
   return *this;
+}
+
+void KelvoFilter::ReleaseBuffers() {
+  m_filter.ReleaseBuffers();
+  m_sideOutput.release();
 }
 
 bool KelvoFilter::Execute(const cv::Mat1b& input, cv::Mat1b output) {
@@ -38,13 +47,16 @@ void KSpeckle1ThreadFilter::LoadPreset(const Preset& preset) {
 
 bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
   const SpeckleFrame& frame = request.frame;
-  m_crew.Prepare(frame.src, request.nThreads, request.overlap, kWidthStep,
-                 [&](int slot, const BlockRect& strip) -> FilterProxy& {
-                   // Before the strip's buffers, so that one report says it.
-                   CKSpeckleDenoiseFilterImpl::PaddedSize(
-                       {strip.WithOverlaps().size(), frame.src.rows}, frame.src.size());
-                   return m_jobs[slot].StartingAt(strip.start);
-                 });
+  try {
+    m_crew.Prepare(frame.src, request.nThreads, request.overlap, kWidthStep,
+                   [&](int slot, const BlockRect& strip) -> FilterProxy& {
+                     return m_jobs[slot].ForStrip(strip, frame.src.size());
+                   });
+  } catch (...) {
+    // A frame that does not fit keeps none of the memory it took.
+    for (KelvoFilter& job : m_jobs) job.ReleaseBuffers();
+    throw;
+  }
   if (!m_crew.Run()) return false;
 
   CKSpeckleDenoiseFilterIF& filter = m_jobs.front().Filter();

@@ -17,7 +17,10 @@ class KelvoFilter final : public FilterProxy {
 
   bool Execute(const cv::Mat1b& input, cv::Mat1b output) override;
 
-  KelvoFilter& StartingAt(int column);
+  // Takes a strip of `frame` and holds the memory for it, so that a frame that does not fit fails
+  // before any strip runs.
+  KelvoFilter& ForStrip(const BlockRect& strip, cv::Size frame);
+  void ReleaseBuffers();
   CKSpeckleDenoiseFilterIF& Filter() { return m_filter; }
   const cv::Mat1b& SideOutput() const { return m_sideOutput; }
 

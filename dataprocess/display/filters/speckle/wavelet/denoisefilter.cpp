@@ -98,7 +98,7 @@ void CKSpeckleDenoiseFilterImpl::SetParameter(const std::string& name, int value
 bool CKSpeckleDenoiseFilterImpl::FilterBlock(const SpeckleFrame& frame, cv::Mat1b sideOutput,
                                              int startColumn, const bool* cancel) {
   if (frame.src.empty()) return false;
-  EnsureBuffers(frame.src.size());
+  Reserve(frame.src.size());
   try {
     RunBlockPipeline(frame.src, startColumn, cancel);
   } catch (const Cancelled&) {
@@ -133,7 +133,7 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
   CheckWholeFrameRules(m_params);
-  EnsureBuffers(frame.src.size());
+  Reserve(frame.src.size());
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 
   FillHoles(frame.src, m_params.holes, m_bandOutput);
@@ -203,7 +203,7 @@ cv::Size CKSpeckleDenoiseFilterImpl::PaddedSize(cv::Size size, cv::Size frame) {
   return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-void CKSpeckleDenoiseFilterImpl::EnsureBuffers(cv::Size size) {
+void CKSpeckleDenoiseFilterImpl::Reserve(cv::Size size) {
   const cv::Size padded = PaddedSize(size, size);
   try {
     m_bandOutput.create(size);

@@ -64,6 +64,11 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
   // halves evenly. Refuses a size whose planes would have more pixels than int holds.
   static cv::Size PaddedSize(cv::Size size, cv::Size frame);
 
+  // Holds the buffers for frames of `size`, which the frame calls otherwise make themselves.
+  // Refuses as PaddedSize does, and throws without memory, keeping none of it.
+  void Reserve(cv::Size size);
+  void ReleaseBuffers();
+
  private:
   struct LevelTable {
     std::optional<wavelet::Influence> builtFor;
@@ -77,8 +82,6 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
     int blackLevel = 0;
   };
 
-  void EnsureBuffers(cv::Size size);
-  void ReleaseBuffers();
   void RunBlockPipeline(const cv::Mat1b& src, int startColumn, const bool* cancel);
   void KeepDetail();
   void SmoothLevel(int level, bool maySharpen, const bool* cancel);
