@@ -208,9 +208,9 @@ TEST(Needle, AThresholdOutsideTheResponsesRangeFailsTheCallAndKeepsTheAngle) {
     set.params.needleThreshold = value;
     const cv::Mat1b dst(kSize.height, kSize.width, 7);
     EXPECT_FALSE(set.CombineInto(dst));
-    EXPECT_THAT(log.TakeReports(), ElementsAre(testing::AllOf(
-                                       testing::HasSubstr("params.needleThreshold is"),
-                                       testing::HasSubstr("0 .. 255"))));
+    EXPECT_THAT(log.TakeReports(),
+                ElementsAre(testing::AllOf(testing::HasSubstr("params.needleThreshold is"),
+                                           testing::HasSubstr("0 .. 255"))));
     EXPECT_TRUE(Matches(dst, cv::Mat1b(dst.size(), 7)));
     EXPECT_EQ(set.NeedleAngle(), 25);
   }

@@ -340,12 +340,12 @@ TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
 // beyond float's range filters as the largest float of its sign.
 TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
   const std::pair<const char*, const char*> sections[] = {
-      {"QuZaoZuiDaQuanZhong", "BandRemove"},    {"BianYuanTiQuYuZhi", kWaveletSection},
-      {"QuZaoShuiPinScale", kWaveletSection},   {"EdgeYuzhi", kWaveletSection},
-      {"EdgeQuanZhong", kWaveletSection},       {"NoiseAmp", kWaveletSection},
-      {"NoiseDogWeight", kWaveletSection},
-      {"EDGE_GradK", kWaveletSection},          {"EdgeWltGradK", kWaveletSection},
-      {"InvDiffuPowerOfGrad", kWaveletSection}, {"InvDiffuEnhance", kWaveletSection}};
+      {"QuZaoZuiDaQuanZhong", "BandRemove"},  {"BianYuanTiQuYuZhi", kWaveletSection},
+      {"QuZaoShuiPinScale", kWaveletSection}, {"EdgeYuzhi", kWaveletSection},
+      {"EdgeQuanZhong", kWaveletSection},     {"NoiseAmp", kWaveletSection},
+      {"NoiseDogWeight", kWaveletSection},    {"EDGE_GradK", kWaveletSection},
+      {"EdgeWltGradK", kWaveletSection},      {"InvDiffuPowerOfGrad", kWaveletSection},
+      {"InvDiffuEnhance", kWaveletSection}};
   const cv::Mat1b src = RandomFrame({64, 32}, 9);
   for (const auto& [key, section] : sections) {
     const auto filtered = [&src, key = key, section = section](const char* value) {
@@ -361,7 +361,6 @@ TEST(WaveletFilter, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
     }
   }
 }
-
 
 // Finite presets whose arithmetic would leave its range: the gradient suppressions overflow float
 // past a strength that depends on their knee (with the knee of 10, about 1.59e16), the diffusion's
@@ -397,8 +396,7 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
       {nullptr, "BianYuanZqXiShu", "1.34e8,0,0,0,0", nullptr, false},
       {nullptr, "BianYuanZqXiShu", "-1e30,0,0,0,0", nullptr, false},
       {"KSpeckleFilter", "EdgeEnhanceXiShu", "1e30", "EdgeEnhanceXiShu[0] is 1e+30", false},
-      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,1.35e8", "EdgeEnhanceXiShu[1] is 1.35e+08",
-       false}};
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,1.35e8", "EdgeEnhanceXiShu[1] is 1.35e+08", false}};
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
@@ -445,8 +443,11 @@ TEST(WaveletFilter, RefusesAFrameTooLargeToHold) {
     cv::Size size;
     int threads;
   };
-  const Case cases[] = {{{1, 67108864}, 1},   {{1, 67108864}, 2}, {{65535, 32767}, 1},
-                        {{2147483616, 1}, 1}, {{2147483616, 1}, 2}};
+  const Case cases[] = {{{1, 67108864}, 1},
+                        {{1, 67108864}, 2},
+                        {{65535, 32767}, 1},
+                        {{2147483616, 1}, 1},
+                        {{2147483616, 1}, 2}};
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);

@@ -11,9 +11,9 @@
 namespace qef {
 namespace {
 
-constexpr int kMaxPasses = 10000;  // far beyond any use, and a bound on a frame's time
-constexpr int kSmallestFrame = 2;  // pixels; the detector halves it
-constexpr double kLargestResponse = 255;  // of the normalised ridge filter, which the threshold cuts
+constexpr int kMaxPasses = 10000;         // far beyond any use, and a bound on a frame's time
+constexpr int kSmallestFrame = 2;         // pixels; the detector halves it
+constexpr double kLargestResponse = 255;  // of the ridge filter, which the threshold cuts
 constexpr float kSteadyDegrees = 1.0f;
 constexpr float kFlattestDegrees = 12.0f;
 constexpr float kSteepestDegrees = 45.0f;

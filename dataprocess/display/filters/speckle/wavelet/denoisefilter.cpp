@@ -44,8 +44,8 @@ void CheckStrength(std::string_view name, float strength, std::string_view kneeN
   if (std::isinf(strength)) Refuse(name, " is ", strength, "; it must be finite, or nan for none");
   const double largest = LargestStrength(knee);
   if (std::abs(strength) > largest) {
-    Refuse(name, " is ", strength, "; with ", kneeName, " at ", knee, " it may be at most ", largest,
-           " in magnitude, beyond which the suppression overflows float");
+    Refuse(name, " is ", strength, "; with ", kneeName, " at ", knee, " it may be at most ",
+           largest, " in magnitude, beyond which the suppression overflows float");
   }
 }
 

@@ -134,7 +134,8 @@ double LargestStrength(float knee) {
   // The Sobel derivatives of an int16 region, scaled to a slope, reach 4 * 65,535 / 8 each.
   constexpr double kLargestGradient = 46341;
   constexpr double kLargestFloat = std::numeric_limits<float>::max();
-  const double largestSlope = std::min(kLargestFloat, std::sqrt(kLargestFloat) / std::abs(PerKnee(knee)));
+  const double largestSlope =
+      std::min(kLargestFloat, std::sqrt(kLargestFloat) / std::abs(PerKnee(knee)));
   return largestSlope / kLargestGradient;
 }
 
