@@ -374,6 +374,8 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
     const char* value;
     const char* culprit;  // null where the value is taken
     bool wholeFramesOnly;
+    const char* otherKey = "InvDiffuEnhance";  // a second key of the case's preset section
+    const char* otherValue = "0";
   };
   const Case cases[] = {
       {nullptr, "EDGE_K", "1e30", "EDGE_K is 1e+30", true},
@@ -384,6 +386,7 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
       {nullptr, "EdgeWltK", "0,1e30,0,0", "EdgeWltK[1] is 1e+30", true},
       {nullptr, "EdgeWltK", "0,0,-1.7e16,0", "EdgeWltK[2] is -1.7e+16", true},
       {nullptr, "EdgeWltK", "1.5e16,0,0,0", nullptr, true},
+      {nullptr, "EdgeWltK", "0,0,0,-1e30", "EdgeWltK[3] is -1e+30", true},
       {nullptr, "PinHuaQuanZhong1", "1e30,0.9,0.9,0.9,0.9", "PinHuaQuanZhong1[0] is 1e+30", false},
       {nullptr, "PinHuaQuanZhong1", "-1e30,0.9,0.9,0.9,0.9", "PinHuaQuanZhong1[0] is -1e+30",
        false},
@@ -395,8 +398,13 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
       {nullptr, "BianYuanZqXiShu", "0,0,1.35e8,0,0", "BianYuanZqXiShu[2] is 1.35e+08", false},
       {nullptr, "BianYuanZqXiShu", "1.34e8,0,0,0,0", nullptr, false},
       {nullptr, "BianYuanZqXiShu", "-1e30,0,0,0,0", nullptr, false},
+      // Inverse diffusion takes these gains as strengths, and its product overflows past 1.298e33.
+      {nullptr, "BianYuanZqXiShu", "0,-1e34,0,0,0", "BianYuanZqXiShu[1] is -1e+34", true,
+       "InvDiffuEnhance", "0.5"},
+      {nullptr, "BianYuanZqXiShu", "0,-1.2e33,0,0,0", nullptr, true, "InvDiffuEnhance", "0.5"},
       {"KSpeckleFilter", "EdgeEnhanceXiShu", "1e30", "EdgeEnhanceXiShu[0] is 1e+30", false},
-      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,1.35e8", "EdgeEnhanceXiShu[1] is 1.35e+08", false}};
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "0,1.35e8", "EdgeEnhanceXiShu[1] is 1.35e+08", false},
+      {"KSpeckleFilter", "EdgeEnhanceXiShu", "-1e30", nullptr, false}};
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
@@ -413,11 +421,12 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
 
   LogCapture log;
   for (int i = 0; i < std::ssize(cases); ++i) {
-    const auto& [section, key, value, culprit, wholeFramesOnly] = cases[i];
+    const auto& [section, key, value, culprit, wholeFramesOnly, otherKey, otherValue] = cases[i];
     const std::string name = "Case" + std::to_string(i);
     presets.Set("KSpeckleFilter:" + name, {{"ZaoShengShuiPin1", "32,30,20,15,10"},
                                            {"WtDieDaiCiShu", "2,2,2,1,1"},
-                                           {"BianYuanZqXiShu", "0.5,0.5,0.5,0.5,0.5"}});
+                                           {"BianYuanZqXiShu", "0.5,0.5,0.5,0.5,0.5"},
+                                           {otherKey, otherValue}});
     for (const int threads : {2, 1}) {
       SCOPED_TRACE(testing::Message() << key << " " << value << " on " << threads);
       const bool refused = culprit != nullptr && (threads == 1 || !wholeFramesOnly);

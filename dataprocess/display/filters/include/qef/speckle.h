@@ -61,8 +61,9 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * that runs: a weight of "PinHuaQuanZhong1" for which the diffusion's sums of eight influences
  * pass int32, and a sharpening gain ("BianYuanZqXiShu", at level 0 plus each entry of
  * "EdgeEnhanceXiShu") above 2^31 / 16. A whole frame likewise refuses a strength of gradient
- * suppression ("EDGE_K", "EdgeWltK") whose float arithmetic would overflow, where every edge would
- * turn black (white if negative). docs/presets.md gives each limit. Only the grey-scale stretch
+ * suppression ("EDGE_K", "EdgeWltK") or of inverse diffusion ("BianYuanZqXiShu") whose float
+ * arithmetic would overflow, where every edge would turn black or white. docs/presets.md gives
+ * each limit. Only the grey-scale stretch
  * depends on earlier frames: it keeps its black level while the scene is steady. */
 QEF_API bool QEF_KSpeckle1Thread_doFilterFrame(QEF_KSpeckle1Thread* handle, const uint8_t* src,
                                                uint8_t* dst, int32_t srcPitch, int32_t dstPitch,

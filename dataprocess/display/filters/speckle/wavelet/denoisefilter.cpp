@@ -66,6 +66,14 @@ void CheckWholeFrameRules(const KSpeckleParameters& params) {
   CheckStrength("EDGE_K", edges.EDGE_K, "EDGE_GradK", Finite("EDGE_GradK", edges.EDGE_GradK));
   Finite("InvDiffuPowerOfGrad", edges.InvDiffuPowerOfGrad);
   Finite("InvDiffuEnhance", edges.InvDiffuEnhance);
+  if (!edges.DiffusesInversely()) return;
+  for (int level = 0; level < params.DwtLevels; ++level) {
+    const float strength = params.sharpening.BianYuanZqXiShu[level];
+    if (std::abs(strength) > kLargestInverseStrength) {
+      Refuse("BianYuanZqXiShu[", level, "] is ", strength, "; the inverse diffusion takes at most ",
+             kLargestInverseStrength, " in magnitude, beyond which it overflows float");
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <opencv2/core.hpp>
 
@@ -58,5 +59,9 @@ struct InverseDiffusion {
 
 // Steepens edges by subtracting strength * gradient^power * Laplacian.
 void DiffuseInversely(cv::Mat1s region, const InverseDiffusion& diffusion, WaveletWorkPlanes& work);
+
+// The largest magnitude of strength whose product with the Laplacian of an int16 region, at most
+// 8 * 32,767.5, stays within float.
+inline constexpr double kLargestInverseStrength = std::numeric_limits<float>::max() / 262140;
 
 }  // namespace qef::wavelet
