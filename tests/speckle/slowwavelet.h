@@ -1,4 +1,4 @@
-// Slow, obvious versions of the wavelet filter's integer steps.
+// Slow, obvious versions of the wavelet filter's steps.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +22,32 @@ int SumOverNeighbours(const cv::Mat1s& plane, int x, int y, Term term) {
     if (i != 4) sum += term(Replicated(plane, x + i % 3 - 1, y + i / 3 - 1));
   }
   return sum;
+}
+
+// The Gaussian of (int)(6 sigma) taps made odd over the replicated border, tap by tap in double,
+// down and then across.
+inline cv::Mat1d ReplicatedGaussian(const cv::Mat1d& image, double sigma) {
+  const int radius = static_cast<int>(6 * sigma) / 2;
+  std::vector<double> taps;
+  for (int offset = -radius; offset <= radius; ++offset) {
+    taps.push_back(std::exp(-offset * (offset / (2 * sigma * sigma))));
+  }
+  double total = 0;
+  for (const double tap : taps) total += tap;
+  const auto blurred = [&](const cv::Mat1d& source, int dx, int dy) {
+    cv::Mat1d result(source.size());
+    for (int y = 0; y < source.rows; ++y) {
+      for (int x = 0; x < source.cols; ++x) {
+        double sum = 0;
+        for (int offset = -radius; offset <= radius; ++offset) {
+          sum += taps[offset + radius] * Replicated(source, x + offset * dx, y + offset * dy);
+        }
+        result(y, x) = sum / total;
+      }
+    }
+    return result;
+  };
+  return blurred(blurred(image, 0, 1), 1, 0);
 }
 
 inline cv::Mat1s Detail(const cv::Mat1s& plane, int limit) {

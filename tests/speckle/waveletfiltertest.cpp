@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -333,6 +334,32 @@ TEST(WaveletFilter, BlursFarWiderThanTheFrameTendToTheMeanOfItsCorners) {
     const host::Presets presets(kWaveletSection,
                                 {{"SmoothGauss", smoothing}, {"NoiseGauss", detail}});
     EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected, 1)) << smoothing;
+  }
+}
+
+// Thin frames folded along their short side, and a frame past the widest blur that OpenCV serves
+// quickly, against the Gaussian walked tap by tap. Each frame is a random profile down plus one
+// across, so its blur is the sum of theirs; the blurred image is rounded to quarter greys, and with
+// nothing else to do the filter shifts it back.
+TEST(WaveletFilter, PresmoothsThinAndLargeFramesWithTheReplicatedGaussian) {
+  const std::pair<cv::Size, double> cases[] = {
+      {{3, 3000}, 11}, {{3, 3000}, 1000}, {{3000, 3}, 11}, {{3000, 3}, 1000}, {{1024, 1024}, 100}};
+  for (const auto& [size, sigma] : cases) {
+    const cv::Mat1b down = RandomFrame({1, size.height}, 10, 0, 127);
+    const cv::Mat1b across = RandomFrame({size.width, 1}, 11, 0, 127);
+    const cv::Mat1d downBlurred = slow::ReplicatedGaussian(cv::Mat1d(down) * 4, sigma);
+    const cv::Mat1d acrossBlurred = slow::ReplicatedGaussian(cv::Mat1d(across) * 4, sigma);
+    cv::Mat1b src(size);
+    cv::Mat1b expected(size);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        src(y, x) = static_cast<std::uint8_t>(down(y) + across(x));
+        const auto fixed = static_cast<int>(std::lround(downBlurred(y) + acrossBlurred(x)));
+        expected(y, x) = static_cast<std::uint8_t>(std::clamp(fixed >> 2, 0, 255));
+      }
+    }
+    const host::Presets presets(kWaveletSection, {{"SmoothGauss", std::to_string(sigma)}});
+    EXPECT_TRUE(Matches(WaveletDespeckled(presets, src), expected, 1)) << size << " at " << sigma;
   }
 }
 

@@ -269,6 +269,26 @@ TEST(WaveletKernels, FoldedBlurOfAnyWidthWalksNoTap) {
   }
 }
 
+// Planes whose lines are long enough for the frequency domain: lines alone, thin planes both ways,
+// and planes of more lines than one turn of the transform takes; the widest blur the four corners
+// alike.
+TEST(WaveletKernels, FoldedBlurOfLongLinesIsTheReplicatedGaussian) {
+  const std::pair<cv::Size, float> cases[] = {{{1, 301}, 17},   {{1, 301}, 2000}, {{301, 1}, 17},
+                                              {{301, 1}, 2000}, {{2, 257}, 60},   {{257, 2}, 60},
+                                              {{3, 190}, 17},   {{190, 3}, 2000}, {{67, 75}, 17},
+                                              {{67, 75}, 40},   {{1030, 260}, 17}};
+  for (const auto& [size, sigma] : cases) {
+    const cv::Mat1f plane = RandomPlane(size);
+    EXPECT_TRUE(
+        Matches(Folded(plane, sigma), slow::ReplicatedGaussian(cv::Mat1d(plane), sigma), 1e-3))
+        << size << " at " << sigma;
+    const double corners = (plane(0, 0) + plane(0, size.width - 1) + plane(size.height - 1, 0) +
+                            plane(size.height - 1, size.width - 1)) /
+                           4.0;
+    EXPECT_TRUE(Matches(Folded(plane, 1e30f), cv::Mat1d(size, corners), 1e-3)) << size;
+  }
+}
+
 TEST(WaveletKernels, BlackLevelIsTheBestMatchButForTheLastTwoTried) {
   // A perfect match at 7 ends the search at 8; one at 19 is the last level there is.
   const cv::Mat1b image = RandomFrame({200, 200}, 1, 40, 70);

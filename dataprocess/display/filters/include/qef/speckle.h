@@ -41,12 +41,19 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * in docs/presets.md) that is NaN or infinite, after a report naming it; but a NaN strength of
  * gradient suppression ("EDGE_K", an entry of "EdgeWltK") turns that suppression off, and a
  * negative pre-smoothing sigma ("SmoothGauss", "NoiseGauss") smooths nothing. Every finite sigma,
- * up to the largest double, blurs in bounded time and memory. With W x H the frame rounded up to
- * multiples of 32, a kernel of (int)(6 sigma) taps, made odd, that is longer than twice the shorter
- * side folds the taps beyond each edge onto the edge pixel: each blur then costs W + H
- * multiply-adds a pixel and memory for a few rows, whatever the sigma (a frame of 1024 x 512 with
- * both blurs takes about 0.2 s on one core), and a sigma far wider than the frame blurs it to the
- * mean of its four corner pixels. Strips cover `srcPitch` columns, not `width`: both
+ * up to the largest double, blurs in bounded time and memory. Each blur is the Gaussian of
+ * (int)(6 sigma) taps, made odd, over the replicated border of the frame rounded up to multiples of
+ * 32, W x H: the taps beyond an end of a row or column land on its end pixel, so a sigma far wider
+ * than the frame blurs it to the mean of its four corner pixels. A kernel of at most twice the
+ * shorter side whose W x H x taps is at most 536,870,912 costs taps multiply-adds a pixel on each
+ * axis (1024 x 512 at any sigma: at most about 0.2 s a blur on one core). Any other blur goes axis
+ * by axis, each folding its taps onto its own length: an axis whose folded kernel has at most 97
+ * taps is convolved with it, a longer one line by line in the frequency domain, at a cost a pixel
+ * that grows with the logarithm of the line's length and not with sigma, and about 1 MB besides
+ * the frame's planes. It differs from the Gaussian by float rounding only, so a pixel may move by
+ * one grey. Measured on one core, a whole frame with both blurs: 2048 x 2048 at most 0.8 s at any
+ * sigma, 64 x 65,536 and 65,536 x 64 at most 1.2 s, 4096 x 4096 3.2 s, 65,536 x 646 13 s (about
+ * 70 ns a pixel for each blur). Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four

@@ -24,17 +24,7 @@ void Generate(cv::Mat_<T> out, const ValueAt& valueAt) {
 
 void Gaussian(const cv::Mat1f& src, float sigma, cv::Mat1f dst) {
   if (!(sigma >= PresmoothingRules::kSmallestSigma)) return src.copyTo(dst);
-  // OpenCV holds a window of as many rows as the kernel has taps and does as many multiply-adds a
-  // pixel. Up to twice the plane's shorter side that stays within two planes and about the fold's
-  // work, and keeps the bytes that the blur has always given. Beyond 46,341 taps OpenCV 4.6 builds
-  // the kernel wrong: it squares the offsets in int.
-  constexpr double kLongestOpenCvKernel = 46341;
-  const double taps = GaussianTaps(sigma);
-  if (taps <= std::min(2.0 * std::min(src.rows, src.cols), kLongestOpenCvKernel)) {
-    const int size = static_cast<int>(taps);
-    return cv::GaussianBlur(src, dst, {size, size}, sigma, sigma, cv::BORDER_REPLICATE);
-  }
-  FoldedGaussianBlur(src, sigma, dst);
+  ReplicatedGaussianBlur(src, sigma, dst);
 }
 
 // The magnitude of the Sobel derivatives, scaled to a slope per element.

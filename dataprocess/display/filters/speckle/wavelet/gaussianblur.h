@@ -10,10 +10,17 @@ namespace qef::wavelet {
 double GaussianTaps(float sigma);
 
 // Blurs `src` into `dst`, of the same size in other memory, with that kernel over the replicated
-// border; `sigma` is positive and finite. Every tap that reaches past an end of a line lands on the
-// end pixel, so the taps fold onto the line's own pixels: a pass costs one multiply-add for each
-// pair of pixels in a line, whatever the sigma, and a kernel far wider than the plane tends to the
-// mean of its corners.
+// border; `sigma` is positive and finite. OpenCV's blur serves a kernel of up to twice the plane's
+// shorter side whose work is small, so that such planes keep the bytes they have always had;
+// every other plane goes to FoldedGaussianBlur.
+void ReplicatedGaussianBlur(const cv::Mat1f& src, float sigma, cv::Mat1f dst);
+
+// The same blur, axis by axis. Every tap that reaches past an end of a line lands on the end pixel,
+// so the taps beyond a line's own length fold onto its end pixels: a kernel far wider than the
+// plane tends to the mean of its corners. An axis whose folded kernel is short is convolved with
+// it; a longer one line by line in the frequency domain, with the end pixels' shares, the sums of
+// the taps at or beyond each distance, added apart. Each pass costs a few times the logarithm of
+// the line's length per pixel and memory for some lines, whatever the sigma.
 void FoldedGaussianBlur(const cv::Mat1f& src, float sigma, cv::Mat1f dst);
 
 }  // namespace qef::wavelet
