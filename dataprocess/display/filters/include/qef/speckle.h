@@ -47,13 +47,14 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * than the frame blurs it to the mean of its four corner pixels. A kernel of at most twice the
  * shorter side whose W x H x taps is at most 536,870,912 costs taps multiply-adds a pixel on each
  * axis (1024 x 512 at any sigma: at most about 0.2 s a blur on one core). Any other blur goes axis
- * by axis, each folding its taps onto its own length: an axis whose folded kernel has at most 97
+ * by axis, each folding its taps onto its own length: an axis whose folded kernel has at most 49
  * taps is convolved with it, a longer one line by line in the frequency domain, at a cost a pixel
- * that grows with the logarithm of the line's length and not with sigma, and about 1 MB besides
- * the frame's planes. It differs from the Gaussian by float rounding only, so a pixel may move by
- * one grey. Measured on one core, a whole frame with both blurs: 2048 x 2048 at most 0.8 s at any
- * sigma, 64 x 65,536 and 65,536 x 64 at most 1.2 s, 4096 x 4096 3.2 s, 65,536 x 646 13 s (about
- * 70 ns a pixel for each blur). Strips cover `srcPitch` columns, not `width`: both
+ * that grows with the logarithm of the line's length and not with sigma, and memory for a few
+ * lines besides the frame's planes. It differs from the Gaussian by float rounding only, so a pixel
+ * may move by one grey. Measured on one core, a whole frame with both blurs at any sigma:
+ * 2048 x 2048 at most about 1 s, 64 x 65,536 and 65,536 x 64 at most 1.1 s; such a blur takes 50
+ * to 110 ns a pixel, the more the longer its lines, so 4096 x 4096 takes 2.1 to 3.2 s and
+ * 65,536 x 646 9 to 13 s. Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four

@@ -100,7 +100,7 @@ cv::Mat1f FoldedKernel(const FoldedWeights& weights, double radius) {
 }
 
 // Up to this many taps, convolving costs less than taking a line to the frequency domain and back.
-constexpr int kLongestConvolvedKernel = 97;
+constexpr int kLongestConvolvedKernel = 49;
 
 // A plane may be part of a wider one, whose pixels beyond its edges must not count.
 constexpr int kReplicatedBorder = cv::BORDER_REPLICATE | cv::BORDER_ISOLATED;
