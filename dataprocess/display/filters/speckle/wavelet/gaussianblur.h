@@ -19,8 +19,9 @@ void ReplicatedGaussianBlur(const cv::Mat1f& src, float sigma, cv::Mat1f dst);
 // so the taps beyond a line's own length fold onto its end pixels: a kernel far wider than the
 // plane tends to the mean of its corners. An axis whose folded kernel is short is convolved with
 // it; a longer one line by line in the frequency domain, with the end pixels' shares, the sums of
-// the taps at or beyond each distance, added apart. Each pass costs a few times the logarithm of
-// the line's length per pixel and memory for some lines, whatever the sigma.
+// the taps at or beyond each distance, added apart. Whatever the sigma, a pass costs a pixel at
+// most 49 multiply-adds or a few times the logarithm of the line's length, and memory for some
+// lines.
 void FoldedGaussianBlur(const cv::Mat1f& src, float sigma, cv::Mat1f dst);
 
 }  // namespace qef::wavelet
