@@ -52,9 +52,9 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * that grows with the logarithm of the line's length and not with sigma, and memory for a few
  * lines besides the frame's planes. It differs from the Gaussian by float rounding only, so a pixel
  * may move by one grey. Measured on one core, a whole frame with both blurs at any sigma:
- * 2048 x 2048 at most about 1 s, 64 x 65,536 and 65,536 x 64 at most 1.1 s; such a blur takes 50
- * to 110 ns a pixel, the more the longer its lines, so 4096 x 4096 takes 2.1 to 3.2 s and
- * 65,536 x 646 9 to 13 s. Strips cover `srcPitch` columns, not `width`: both
+ * 2048 x 2048 at most about 1 s, 64 x 65,536 and 65,536 x 64 at most about 1.2 s; such a blur
+ * takes 50 to 110 ns a pixel, the more the longer its lines, so 4096 x 4096 takes 2 to 3 s and
+ * 65,536 x 646 9 to 12 s. Strips cover `srcPitch` columns, not `width`: both
  * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
  * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
  * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four
