@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <functional>
 #include <optional>
 #include <thread>
@@ -68,15 +70,20 @@ TEST(TimeFilterPersistence, FindsBlackRows) {
 }
 
 TEST(TimeFilterMvi, TheSlidingMaximumEqualsBruteForce) {
-  TimeFilter filter;
-  for (const int window : {0, 1, 2, 7, 60}) {
-    filter.mvi = PlainAccumulation(window);
-    std::vector<cv::Mat> frames;
-    for (int i = 0; i < 3 * window + 5; ++i) {
-      frames.push_back(RandomFrame(kSize, 1000 * window + i + 1));
-      cv::Mat expected = frames[i].clone();
-      for (int j = std::max(0, i + 1 - window); j < i; ++j) expected = cv::max(expected, frames[j]);
-      ASSERT_TRUE(Matches(filter.Feed(frames[i]), expected)) << window << ", frame " << i;
+  for (const cv::Size size : {kSize, cv::Size(1, 1), cv::Size(1, 2), cv::Size(3, 1)}) {
+    TimeFilter filter;
+    for (const int window : {0, 1, 2, 7, 60}) {
+      filter.mvi = PlainAccumulation(window);
+      std::vector<cv::Mat> frames;
+      for (int i = 0; i < 3 * window + 5; ++i) {
+        frames.push_back(RandomFrame(size, 1000 * window + i + 1));
+        cv::Mat expected = frames[i].clone();
+        for (int j = std::max(0, i + 1 - window); j < i; ++j) {
+          expected = cv::max(expected, frames[j]);
+        }
+        ASSERT_TRUE(Matches(filter.Feed(frames[i]), expected))
+            << size << ", window " << window << ", frame " << i;
+      }
     }
   }
 }
@@ -312,27 +319,64 @@ TEST(TimeFilterErrors, EachPathRefusesOnlyTheNullRecordsThatItReads) {
   }
 }
 
-// The window keeps a frame for each of its frames, so it may hold at most 1 GiB of them: 3,495
-// frames of 640 x 480. A longer one is refused before it takes any.
+// The window keeps its frames in one block of memory, which may take at most 1 GiB: a frame costs
+// its pixels, and the block 8 KiB besides. A longer window is refused before it takes any, also
+// where its pixels alone would fit.
 TEST(TimeFilterErrors, RefusesAWindowWhoseFramesWouldTakeMoreThanAGibibyte) {
+  struct Case {
+    cv::Size size;
+    int frames;
+    bool admitted;
+  };
+  const Case cases[] = {{{640, 480}, 3495, true},         {{640, 480}, 3496, false},
+                        {{640, 480}, 108000, false},      {{16, 16}, 4194272, true},
+                        {{16, 16}, 4194273, false},       {{16, 16}, 4194304, false},
+                        {{1, 1}, (1 << 30) - 8192, true}, {{1, 1}, 1 << 30, false}};
   LogCapture log;
-  const cv::Mat1b frame = phantom::UniformSpeckle({640, 480}, 1);
-  for (const auto& [frames, admitted] : {std::pair(3495, true), {3496, false}, {108000, false}}) {
+  for (const auto& [size, frames, admitted] : cases) {
+    SCOPED_TRACE(testing::Message() << size << ", " << frames << " frames");
+    const cv::Mat1b frame = phantom::UniformSpeckle(size, 1);
     TimeFilter filter;
-    filter.mvi = PlainAccumulation(frames);
+    filter.mvi = PlainAccumulation(1);
+    filter.mvi.frameRate = 1;
+    filter.mvi.windowSeconds = static_cast<float>(frames);
     cv::Mat1b out(frame.size(), uchar{7});
-    EXPECT_EQ(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode), admitted) << frames;
+    EXPECT_EQ(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode), admitted);
     if (admitted) {
-      EXPECT_TRUE(Matches(out, frame)) << frames;
+      EXPECT_TRUE(Matches(out, frame));
     } else {
-      EXPECT_TRUE(log.Refused("windowSeconds")) << frames;
-      EXPECT_EQ(cv::countNonZero(out != 7), 0) << frames;
+      EXPECT_TRUE(log.Refused("windowSeconds"));
+      EXPECT_EQ(cv::countNonZero(out != 7), 0);
       filter.mvi = PlainAccumulation(3);
-      EXPECT_TRUE(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode)) << frames;
+      EXPECT_TRUE(filter.Execute(frame, frame, out, TimeFilter::kLookUpMode));
     }
   }
   EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
 }
+
+#ifndef QEF_SANITIZED  // the sanitizers hold on to freed memory
+// Each frame of a long window of 1 x 1 frames costs its byte, not a frame's bookkeeping.
+TEST(TimeFilterMvi, AWindowOfTinyFramesCostsTheirPixels) {
+  const auto peakKilobytes = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  TimeFilter filter;
+  filter.mvi = PlainAccumulation(1);
+  filter.mvi.frameRate = 1;
+  filter.mvi.windowSeconds = 1e9f;
+  cv::Mat1b frame(1, 1);
+  cv::Mat1b out(1, 1);
+  const long before = peakKilobytes();
+  for (int i = 0; i < 300'000; ++i) {
+    frame(0) = static_cast<uchar>(i % 199);
+    filter.Execute(frame, frame, out, TimeFilter::kLookUpMode);
+  }
+  EXPECT_EQ(out(0), 198);
+  EXPECT_LT(peakKilobytes() - before, 10'000);
+}
+#endif
 
 TEST(TimeFilterErrors, RefusesARecordValueThatIsNotFiniteWhereItIsRead) {
   using Start = GrayScaleMviStartParam;

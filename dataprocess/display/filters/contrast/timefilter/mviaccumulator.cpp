@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "common/checks.h"
@@ -37,7 +38,7 @@ int WindowFrames(const GrayScaleMviParam& mvi) {
 }
 
 // The window keeps a frame for each of its frames, frames of the current block and maxima of the
-// last, which may take at most this much.
+// last, which may take at most this much, counted as what they really cost.
 constexpr double kMaxWindowBytes = 1 << 30;
 
 // Refuses a record whose frames would come out black, white or unchanged for a value that is not
@@ -48,11 +49,11 @@ void CheckAccumulation(const GrayScaleMviParam& mvi, bool motionOn, cv::Size fra
   Finite("frameRate", mvi.frameRate);
   Finite("gain", mvi.gain);
   Finite("windowSeconds", mvi.windowSeconds);
-  const double largestWindow = std::floor(kMaxWindowBytes / frame.area());
+  const double largestWindow = SlidingMaximum::LongestWithin(kMaxWindowBytes, frame.area());
   if (WindowFrames(mvi) > largestWindow) {
     Refuse("windowSeconds is ", mvi.windowSeconds, " at a frameRate of ", mvi.frameRate,
            "; a window of frames of ", frame.width, " x ", frame.height, " may hold at most ",
-           largestWindow);
+           static_cast<std::int64_t>(largestWindow), " frames in 1 GiB");
   }
   if (motionOn) TolerancesOf(mvi);
   if (mvi.useDetailMap != 0) CheckDetailMap(mvi);
