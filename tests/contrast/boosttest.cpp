@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -183,6 +185,33 @@ TEST(ContrastBoost, RefusesAParameterThatIsNotFiniteWhereItIsRead) {
       EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
     }
   }
+}
+
+// The threshold must be positive, and small enough only while the mask's scale of 2 / threshold
+// stays a finite float: below that every pixel would be black.
+TEST(ContrastBoost, RefusesAThresholdThatIsNotPositiveOrTooSmallForItsMask) {
+  const float least = 0x1.000004p-127f;
+  LogCapture log;
+  const phantom::EnhancingLesion lesion = phantom::MakeEnhancingLesion();
+  const auto params = [](float threshold) {
+    return CbiBoostParams{0, threshold, 3, 0.25, 0.5, -0.5, 0, 0, 0, 0, 0, 0};
+  };
+  const std::pair<float, std::string> refused[] = {{0.0f, "0"},
+                                                   {-0.0f, "-0"},
+                                                   {-1.0f, "-1"},
+                                                   {-1e30f, "-1e+30"},
+                                                   {std::nextafter(least, 0.0f), "5.87747e-39"}};
+  for (const auto& [threshold, text] : refused) {
+    SCOPED_TRACE(text);
+    const cv::Mat1f intensity = lesion.intensity.clone();
+    EXPECT_EQ(cv::countNonZero(Boost(intensity, lesion.grey, params(threshold)) != 7), 0);
+    EXPECT_TRUE(log.Refused("threshold is " + text + "; it must be at least 5.87747e-39"));
+    EXPECT_TRUE(Matches(intensity, lesion.intensity));
+  }
+  const cv::Mat1b tiny = Boost(lesion.intensity.clone(), lesion.grey, params(least));
+  EXPECT_GT(cv::countNonZero(tiny), lesion.grey.total() / 2);
+  EXPECT_TRUE(Matches(tiny, Boost(lesion.intensity.clone(), lesion.grey, params(1e-30f))));
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
 }
 
 TEST(ContrastLog, RefusesACutOrGainThatIsNotFiniteAndAGainBeyondFloat) {

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kMaxBoxSide = 8192;
 
+// The smallest threshold whose mask scale, 2 / threshold, is a finite float; below it, 0 and
+// negative thresholds included, the mask would hold no pixel.
+constexpr float kLeastThreshold = 0x1.000004p-127f;
+
 // gain = min(exp(scale * intensity + offset), ceiling) where maskScale * intensity rounds to 1 or
 // more, and 0 elsewhere.
 struct GainCurve {
@@ -41,10 +45,9 @@ GainCurve CurveUpTo(double maximum, const CbiBoostParams& params) {
   const double steepness = double{params.exponentScale} * params.gain;
   const double span = maximum - params.threshold;
   const double offset = steepness * (params.offset - params.threshold / span);
-  const float maskScale = 2 / params.threshold;
   return {.scale = static_cast<float>(steepness / span),
           .offset = static_cast<float>(offset + params.exponentOffset),
-          .maskScale = std::isfinite(maskScale) ? maskScale : 0,
+          .maskScale = 2 / params.threshold,
           .ceiling = GainCeiling(params)};
 }
 
@@ -114,7 +117,7 @@ void Amplify(const cv::Mat1b& image, const cv::Mat1f& gains, cv::Mat1b out) {
 }  // namespace
 
 void CheckBoostParams(const CbiBoostParams& params) {
-  Finite("threshold", params.threshold);
+  AtLeast("threshold", Finite("threshold", params.threshold), kLeastThreshold);
   Finite("gain", params.gain);
   Finite("offset", params.offset);
   Finite("exponentScale", params.exponentScale);

@@ -24,10 +24,13 @@ QEF_ASSERT_OFFSET(CbiFrameSize, height, 4);
 /* With x running from 0 at the threshold to 1 at the frame's maximum, the gain of a pixel is
  * exp(exponentScale * gain * (x + offset) + exponentOffset). Box sides may reach 8192 pixels. A
  * real field that is not finite is refused, before the frame is touched, where the mode reads it:
- * the first five always, detailThreshold in the detail mode only. */
+ * `threshold`, `gain`, `offset`, `exponentScale` and `exponentOffset` always, `detailThreshold` in
+ * the detail mode only; `reserved` is not read. */
 typedef struct CbiBoostParams {
   float reserved;
-  float threshold; /* positive; intensities up to it get the gain 0 */
+  /* Intensities up to it get the gain 0. It must be at least 5.87747e-39, the smallest at which
+   * 2 / threshold is a finite float: a smaller one, 0 or below included, is refused. */
+  float threshold;
   float gain;
   float offset;
   float exponentScale;
