@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <gmock/gmock.h>
 
@@ -181,6 +182,7 @@ struct Flow {
   double holdKnotB = 1;
   double rampEnd = 200;
   double rampPersistence = 99;
+  double decayProduct = 4 * 0.5 * 2;  // decayCount * decayTime * decayScale
 };
 
 int SlowVelocity(const Flow& f, double a, int newByte, int heldByte) {
@@ -207,7 +209,7 @@ int SlowVelocity(const Flow& f, double a, int newByte, int heldByte) {
 
 std::vector<int32_t> SlowFlowTables(const Flow& f) {
   std::vector<int32_t> table(QEF_FLOW_TABLE_ENTRIES, 77);
-  double a = f.persistence == 0 ? 1 : 1 - std::exp(-(4 * 0.5 * 2) / (f.persistence + 1));
+  double a = f.persistence == 0 ? 1 : 1 - std::exp(-f.decayProduct / (f.persistence + 1));
   double h = std::pow(0.2, f.persistence / 10);
   double r = std::pow(0.7, f.persistence / 10);
   for (int level = 0; level < 6; ++level) {
@@ -257,6 +259,50 @@ TEST(FlowTables, AreExactInBothEntrySizes) {
     generate(narrow.data(), true);
     EXPECT_TRUE(Matches(cv::Mat(wide), cv::Mat(expected))) << &f - cases;
     EXPECT_TRUE(narrow == Line(expected.begin(), expected.end())) << &f - cases;
+  }
+}
+
+// The decay exponent, decayCount * decayTime * decayScale / (persistence + 1), gives a weaker new
+// value the weight 1 - exp(-exponent), which must lie in 0 .. 1: a negative exponent, or one that
+// overflows to NaN, is refused. One so large that the weight is 1, even beyond double's range,
+// still gives the tables of that weight.
+TEST(FlowTables, RefuseADecayExponentBelowZero) {
+  struct Decay {
+    int count;
+    double time;
+    double scale;
+    double persistence;
+  };
+  const auto generate = [](const Decay& d) {
+    std::vector<int32_t> table(QEF_FLOW_TABLE_ENTRIES, 77);
+    QEF_GenVelPow(table.data(), false, d.count, d.time, d.persistence, 0.5, d.scale, 255, 1.5, 0.2,
+                  0.7, 1, 1, 50, 200, 99);
+    return table;
+  };
+  constexpr int kLargestCount = std::numeric_limits<int32_t>::max();
+  const Decay refused[] = {
+      {4, -0.5, 2, 12}, {-4, 0.5, 2, 12}, {4, 0.5, -1e-3, 12},          {4, -1e300, 2, 12},
+      {4, 0.5, 2, -3},  {0, 0.5, 2, -1},  {kLargestCount, 1e300, 0, 12}};
+  const Decay admitted[] = {{4, 0.5, 2, -0.5},
+                            {4, 0, 2, 12},
+                            {4, 1e300, 2, 12},
+                            {4, 0.5, 2, -1},
+                            {kLargestCount, 1e300, 2, 12}};
+  LogCapture log;
+  for (const Decay& d : refused) {
+    SCOPED_TRACE(testing::Message()
+                 << d.count << ", " << d.time << ", " << d.scale << ", " << d.persistence);
+    EXPECT_THAT(generate(d), Each(77));
+    EXPECT_TRUE(log.Refused("decayCount * decayTime * decayScale / (persistence + 1) is "));
+  }
+  for (const Decay& d : admitted) {
+    SCOPED_TRACE(testing::Message()
+                 << d.count << ", " << d.time << ", " << d.scale << ", " << d.persistence);
+    const double product = d.count * d.time * d.scale;
+    EXPECT_TRUE(Matches(cv::Mat(generate(d)), cv::Mat(SlowFlowTables({.persistence = d.persistence,
+                                                                      .rampPersistence = 99,
+                                                                      .decayProduct = product}))));
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
   }
 }
 

@@ -343,6 +343,11 @@ enum { QEF_FLOW_POWER_TABLES = 524288, QEF_FLOW_TABLE_ENTRIES = 917504 };
  * velocity scale wraps. Held speeds above `velocityThreshold` (255 for none) persist longer, by
  * `velocityExponent`; with the setting "FlowImprove_1.12" those below it fade sooner instead.
  *
+ * With a `persistence` other than 0, the exponent of that weight must be at least 0, or the call
+ * is refused and the table left as it is: a negative one would give a negative weight, and one
+ * whose product overflows into NaN (infinity x 0) none. From about 37.4 up, even beyond double's
+ * range, the weight is 1: a weaker value shows at once.
+ *
  * When `persistence` exceeds `rampPersistence`, a weaker power's weight follows a ramp between the
  * powers `rampStart` and `rampEnd`, bounded by rampBase^(persistence / 10); and if the two hold
  * knots are equal (within 1e-5), a stronger power weighs at most holdBase^(persistence / 10). The

@@ -28,10 +28,14 @@ struct Weights {
   double leastRamp = 1;
 };
 
+// A weaker new value weighs 1 - exp(-exponent) at level 0.
+double DecayExponent(const FlowDecay& decay) {
+  return decay.count * decay.time * decay.scale / (decay.persistence + 1);
+}
+
 Weights BaseWeights(const FlowDecay& decay, const PowerRules& power) {
   if (decay.persistence == 0) return {};
-  return {1 - std::exp(-(decay.count * decay.time * decay.scale) / (decay.persistence + 1)),
-          std::pow(power.holdBase, decay.persistence / 10),
+  return {1 - std::exp(-DecayExponent(decay)), std::pow(power.holdBase, decay.persistence / 10),
           std::pow(power.rampBase, decay.persistence / 10)};
 }
 
@@ -149,6 +153,13 @@ void CheckFlowArguments(const FlowDecay& decay, const VelocityRules& velocity,
   if (persists) {
     Finite("decayTime", decay.time);
     Finite("decayScale", decay.scale);
+    // Below 0 the weight would be negative, and the levels' fractional powers of it NaN. An
+    // exponent beyond double's range is the weight 1, as are all from about 37 up.
+    if (const double exponent = DecayExponent(decay); !(exponent >= 0)) {
+      Refuse("decayCount * decayTime * decayScale / (persistence + 1) is ", exponent, " for ",
+             decay.count, ", ", decay.time, ", ", decay.scale, " and ", decay.persistence,
+             "; it must be at least 0");
+    }
     if (!velocity.fadesSlowFlowSooner && velocity.threshold < kNoThreshold) {
       Finite("velocityExponent", velocity.exponent);
     }
