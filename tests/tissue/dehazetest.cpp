@@ -255,6 +255,39 @@ TEST(Dehaze, RefusesARealPresetThatIsNotFiniteWhereItIsRead) {
   EXPECT_THAT(log.TakeReports(), IsEmpty());
 }
 
+// "wiener_noise" is a whole number in the general section, as stored presets have it, and a real in
+// a level's. There a text that is no int, "nan" among them, cannot be read: the default 0 serves,
+// with an error line, and the frame is written.
+TEST(Dehaze, TheWienerNoiseIsWholeInTheGeneralSectionAndRealInALevels) {
+  struct Case {
+    const char* general;
+    bool readable;
+    const char* level;
+    double noise;
+  };
+  const Case cases[] = {{"nan", false, nullptr, 0},   {"inf", false, nullptr, 0},
+                        {"-inf", false, nullptr, 0},  {"1e10", false, nullptr, 0},
+                        {"0.9", true, nullptr, 0},    {"1.9", true, nullptr, 1},
+                        {"nan", false, "0.02", 0.02}, {"3", true, "0.5", 0.5}};
+  LogCapture log;
+  const cv::Mat1b src = RandomFrame({41, 23}, 3);
+  for (const auto& [general, readable, level, noise] : cases) {
+    SCOPED_TRACE(testing::Message() << general << " " << (level ? level : "-"));
+    host::Presets presets(kGeneral, {{"wiener_noise", general}});
+    presets.Set("deHazeFilter:level_1", {{"retinex_sigma", "-1"}, {"wiener_ker", "3,3"}});
+    if (level) presets.Set("deHazeFilter:level_1", "wiener_noise", level);
+    EXPECT_TRUE(Matches(Dehazer(presets)(src),
+                        SlowDehaze(src, {.sigma = -1, .noise = noise, .mask = {3, 3}}), 1));
+    if (readable) {
+      EXPECT_THAT(log.TakeErrors(), IsEmpty());
+    } else {
+      EXPECT_THAT(log.TakeErrors(), ElementsAre(testing::AllOf(testing::HasSubstr("wiener_noise"),
+                                                               testing::HasSubstr(general))));
+    }
+    EXPECT_THAT(log.TakeReports(), IsEmpty());
+  }
+}
+
 // A double beyond float's range acts as the largest float of its sign.
 TEST(Dehaze, TakesARealBeyondFloatsRangeAsTheLargestFloat) {
   const cv::Mat1b src = phantom::MakeBModeScene({.size = {640, 480}}).image;

@@ -384,7 +384,12 @@ QEF_API QEF_deHazeFilter* QEF_deHazeFilter_Create(Tovrand* source);
  * NaN or infinite is refused where it is read, whether the level uses it or not: the call then
  * writes nothing, with one report naming the key (a limit as "reflectlimit[0]" or "[1]"). The
  * level loaded before stays in force, so each call at the new level is refused until its presets
- * are mended, and a call at the level before filters as it did. */
+ * are mended, and a call at the level before filters as it did.
+ *
+ * "wiener_noise" is the exception in the general section, where stored presets hold it as a whole
+ * number: a decimal there is truncated, and a text that is no int, such as "nan", "inf" or "1e10",
+ * cannot be read, so that 0 serves, with an error line naming the key, and the frame is written. A
+ * level's section holds it as a real, refused as above. */
 QEF_API void QEF_deHazeFilter_filter(QEF_deHazeFilter* handle, const uint8_t* src, uint8_t* dst,
                                      int32_t width, int32_t height, int32_t level);
 
