@@ -147,6 +147,44 @@ TEST(DynamicRange, ThePowerLawShowsMoreGreysADbThanTheLogLawAsItsBaseIsSmaller) 
   EXPECT_NEAR(GreysADb(shown, 10, 240, std::pow(2, 15.5)) / logLaw, 1, 0.01);
 }
 
+// The log law shows 255 / outputRangeDb greys a dB of 1 + a, where a is the echo's own amplitude (0
+// at grey 0, 2^15.5 at grey 255): of a dB of a itself, a / (a + 1) of that, which weak echoes lack.
+TEST(DynamicRange, TheLogLawShowsWeakEchoesWithFewerGreysADb) {
+  const auto echo = [](int grey) { return Amplitude(grey, std::pow(2, 15.5)) - 1; };
+  const auto share = [&](int grey) { return echo(grey) / (echo(grey) + 1); };
+  // The least-squares slope of greys against the echoes' dB over greys 8 .. 19.
+  const auto slope = [&](const std::function<double(int)>& shown) {
+    cv::Mat1d db(12, 2, 1.0);
+    cv::Mat1d greys(12, 1);
+    for (int grey = 8; grey <= 19; ++grey) {
+      db(grey - 8, 0) = 20 * std::log10(echo(grey));
+      greys(grey - 8) = shown(grey);
+    }
+    cv::Mat1d fit;
+    cv::solve(db, greys, fit, cv::DECOMP_SVD);
+    return fit(0);
+  };
+  EXPECT_NEAR(echo(8), 5.8, 0.05);
+  EXPECT_NEAR(echo(19), 16.5, 0.05);
+  EXPECT_NEAR(share(8), 0.85, 0.005);
+  EXPECT_NEAR(share(19), 0.94, 0.005);
+  EXPECT_LT(share(57), 0.99);
+  EXPECT_GE(share(58), 0.99);
+  const double formula = slope([&](int grey) { return 20 * std::log10(1 + echo(grey)); });
+  EXPECT_NEAR(formula, 0.91, 0.005);
+
+  // At 40 dB the pivot moves up, so that greys 8 .. 19 are not clipped.
+  for (const auto& [range, pivotGrey] : {std::pair(60.0f, 60.0f), {40.0f, 120.0f}}) {
+    Record record = DynamicRangeRecord(QEF_CURVE_LOG);
+    record.outputRangeDb = range;
+    record.DycPivotOutValue = pivotGrey;
+    const cv::Mat1b shown = DynamicRange(record, {1, 256})(AllGreys(1));
+    ASSERT_GT(shown(8), 0) << range;
+    const double measured = slope([&](int grey) { return shown(grey); }) / (255 / range);
+    EXPECT_NEAR(measured, formula, 0.01) << range;
+  }
+}
+
 TEST(DynamicRange, ReportsWhereTheMapLeavesBlackAndReachesWhite) {
   Record record = host::OptimiserRecord(0);
   record.grayMapSlope = 2;

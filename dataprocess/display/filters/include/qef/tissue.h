@@ -27,8 +27,12 @@ enum { QEF_CURVE_LOG = 0, QEF_CURVE_POWER = 1, QEF_CURVE_LINEAR = 2, QEF_CURVE_S
  * field is worked out from the others, in the library's copy, when the named switch is on.
  *
  * `outputRangeDb` is the dynamic range that the display shows, in dB; 60 is typical. The log law
- * under logInput shows 255 / outputRangeDb greys for each dB of the echoes that the incoming greys
- * stand for. The power law, below its second knee, shows more: 255 / outputRangeDb x 12.8 ln 10 /
+ * under logInput shows 255 / outputRangeDb greys for each dB of the strong echoes that the incoming
+ * greys stand for. An echo of amplitude a, on the scale on which the incoming grey 0 is 0 and grey
+ * 255 is 2^15.5, rises by a / (a + 1) of that: 0.85 at grey 8 (a = 5.8 for an inputCompression of
+ * 2172.34), 0.94 at grey 19 (a = 16.5), about 0.91 over greys 8 to 19 (0.90 to 0.92 as shown in
+ * whole greys), and within 1% from grey 58 up.
+ * The power law, below its second knee, shows more: 255 / outputRangeDb x 12.8 ln 10 /
  * (20 ln base) greys a dB of strong echoes, with the base of exponentLevel, that is 1.20 times as
  * many at level 0, 1.30 at level 3, 1.43 at level 6 and 1.47 for e. An echo of amplitude A, on the
  * scale on which the incoming grey 0 is 1 and grey 255 is 1 + 2^19.5, rises by A / (A + 100) of
