@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <functional>
 #include <optional>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "tests/support/fields.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/recordingpool.h"
 #include "tests/support/scratchdrive.h"
 
@@ -357,24 +356,19 @@ TEST(TimeFilterErrors, RefusesAWindowWhoseFramesWouldTakeMoreThanAGibibyte) {
 #ifndef QEF_SANITIZED  // the sanitizers hold on to freed memory
 // Each frame of a long window of 1 x 1 frames costs its byte, not a frame's bookkeeping.
 TEST(TimeFilterMvi, AWindowOfTinyFramesCostsTheirPixels) {
-  const auto peakKilobytes = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-  };
   TimeFilter filter;
   filter.mvi = PlainAccumulation(1);
   filter.mvi.frameRate = 1;
   filter.mvi.windowSeconds = 1e9f;
   cv::Mat1b frame(1, 1);
   cv::Mat1b out(1, 1);
-  const long before = peakKilobytes();
+  const long before = PeakKilobytes();
   for (int i = 0; i < 300'000; ++i) {
     frame(0) = static_cast<uchar>(i % 199);
     filter.Execute(frame, frame, out, TimeFilter::kLookUpMode);
   }
   EXPECT_EQ(out(0), 198);
-  EXPECT_LT(peakKilobytes() - before, 10'000);
+  EXPECT_LT(PeakKilobytes() - before, 10'000);
 }
 #endif
 

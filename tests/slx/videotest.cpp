@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "qef_filters.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/peakmemory.h"
 
 namespace qef::test {
 namespace {
@@ -243,18 +242,13 @@ TEST(SlxVideo, RefusesBadFramesAndCountsAndKeepsThePreparedVideo) {
 
 #ifndef QEF_SANITIZED  // the sanitizers hold on to freed memory
 TEST(SlxVideo, FiveHundredFramesStayUnder100MB) {
-  const auto peakKilobytes = [] {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-  };
-  const long before = peakKilobytes();
+  const long before = PeakKilobytes();
   SlxScanner scanner(host::FlowTreePlanes({500, 400}, 1), {640, 480});
   Start(scanner);
   scanner.PrepareVideo({3, 1, 3}, phantom::MakeFlowTracks({500, 400}, 500));
   for (int frame = 0; frame < 500; ++frame) scanner.VideoFrame(frame);
   EXPECT_GT(cv::countNonZero(scanner.display != 127), 1000);
-  EXPECT_LT(peakKilobytes() - before, 100'000);
+  EXPECT_LT(PeakKilobytes() - before, 100'000);
 }
 #endif
 
