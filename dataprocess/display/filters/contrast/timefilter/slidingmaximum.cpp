@@ -1,8 +1,11 @@
 #include "contrast/timefilter/slidingmaximum.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/hotkernel.h"
 
@@ -13,27 +16,52 @@ namespace {
 // a large block to whole pages.
 constexpr double kBlockOverheadBytes = 8192;
 
+// Rows of fewer bytes take a loop of their own width, whose running maxima stay in registers: a
+// loop of a width known only at run time would cost several times their few bytes, and a window
+// may hold a billion of them.
+constexpr std::size_t kNarrowRow = 16;
+
 // Untyped, because with three typed images the call would resolve to std::max with a comparator.
 void Maximum(const cv::Mat& a, const cv::Mat& b, cv::Mat& out) { cv::max(a, b, out); }
 
 // Rows 1 .. count - 2 each become the maximum of themselves and every row below them.
-QEF_HOT_KERNEL void RunningMaximaUpwards(std::uint8_t* rows, std::size_t count,
-                                         std::size_t width) noexcept {
-  if (count < 3) return;
-  // Frames of one pixel, of which a window may hold a billion: the running maximum stays in a
-  // register, where a row loop would cost several times its byte.
-  if (width == 1) {
-    std::uint8_t maximum = rows[count - 1];
-    for (std::size_t i = count - 2; i > 0; --i) {
-      maximum = rows[i] > maximum ? rows[i] : maximum;
-      rows[i] = maximum;
+template <std::size_t kWidth>
+void RunningMaximaUpwardsNarrow(std::uint8_t* rows, std::size_t count) noexcept {
+  std::array<std::uint8_t, kWidth> maximum{};
+  std::copy_n(rows + (count - 1) * kWidth, kWidth, maximum.begin());
+  for (std::size_t i = count - 2; i > 0; --i) {
+    std::uint8_t* row = rows + i * kWidth;
+    for (std::size_t x = 0; x < kWidth; ++x) {
+      maximum[x] = row[x] > maximum[x] ? row[x] : maximum[x];
+      row[x] = maximum[x];
     }
-    return;
   }
+}
+
+using NarrowLoop = void (*)(std::uint8_t* rows, std::size_t count) noexcept;
+
+template <std::size_t... kWidthsLess1>
+constexpr std::array<NarrowLoop, sizeof...(kWidthsLess1)> NarrowLoops(
+    std::index_sequence<kWidthsLess1...> /*widths*/) {
+  return {&RunningMaximaUpwardsNarrow<kWidthsLess1 + 1>...};
+}
+
+QEF_HOT_KERNEL void RunningMaximaUpwardsWide(std::uint8_t* rows, std::size_t count,
+                                             std::size_t width) noexcept {
   for (std::size_t i = count - 1; i > 1; --i) {
     std::uint8_t* __restrict row = rows + (i - 1) * width;
     const std::uint8_t* __restrict below = row + width;
     for (std::size_t x = 0; x < width; ++x) row[x] = below[x] > row[x] ? below[x] : row[x];
+  }
+}
+
+void RunningMaximaUpwards(std::uint8_t* rows, std::size_t count, std::size_t width) {
+  static constexpr auto kNarrowLoops = NarrowLoops(std::make_index_sequence<kNarrowRow - 1>());
+  if (count < 3) return;
+  if (width < kNarrowRow) {
+    kNarrowLoops[width - 1](rows, count);
+  } else {
+    RunningMaximaUpwardsWide(rows, count, width);
   }
 }
 
