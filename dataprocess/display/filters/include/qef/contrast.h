@@ -172,8 +172,8 @@ typedef struct GrayScaleMviParam {
    * besides. It may take at most 1 GiB (3,495 frames of 640 x 480, 4,194,272 of 16 x 16,
    * 1,073,733,632 of 1 x 1): a longer window is refused. Besides the window, the work takes two
    * frames of bytes, and with `useDetailMap` a few of floats. Once a window's length of frames, a
-   * frame also takes one pass over the block: about 0.14 s for 1 GiB, 0.8 s for the longest window
-   * of 1 x 1 frames and 1.6 s for that of 2 x 1. */
+   * frame also takes one pass over the block: about 0.12 s for 1 GiB of frames of 640 x 480, and up
+   * to 0.85 s for 1 GiB of frames of a few pixels (1,073,733,632 frames of 1 x 1). */
   float windowSeconds;
   float detailRadius; /* 1 .. 256 pixels, or 0 for off: weighs a pixel against the peak nearby */
   float smoothSize;   /* 1 .. 8192 pixels, or 0 for off: the side of a final box filter */
