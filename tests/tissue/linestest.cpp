@@ -306,6 +306,43 @@ TEST(FlowTables, RefuseADecayExponentBelowZero) {
   }
 }
 
+// A ramp or hold bound, base^(persistence / 10), that overflows or is negative (a negative base to
+// a fractional power is NaN) would make the levels' weights NaN, whose power entries came out 0.
+TEST(FlowTables, RefuseABoundThatIsNotAFiniteWeight) {
+  struct Case {
+    double persistence, holdBase, rampBase;
+    const char* culprit;  // null where the tables are made
+  };
+  const Case cases[] = {
+      {1e5, 0.2, 2, "rampBase^(persistence / 10) is inf for 2 and 100000"},
+      {1e5, 2, 0.7, "holdBase^(persistence / 10) is inf for 2 and 100000"},
+      {12, 0.2, -0.7, "rampBase^(persistence / 10) is -nan for -0.7 and 12"},
+      {10, -0.2, 0.7, "holdBase^(persistence / 10) is -0.2 for -0.2 and 10"},
+      {-0.5, 0, 0.7, "holdBase^(persistence / 10) is inf for 0 and -0.5"},
+      {100, 0.2, 2, nullptr},
+      {20, -0.2, -0.7, nullptr},
+      {1e5, 0.2, 0.7, nullptr},
+  };
+  LogCapture log;
+  for (const auto& [persistence, holdBase, rampBase, culprit] : cases) {
+    SCOPED_TRACE(testing::Message() << persistence << ", " << holdBase << ", " << rampBase);
+    std::vector<int32_t> table(QEF_FLOW_TABLE_ENTRIES, 77);
+    QEF_GenVelPow(table.data(), false, 4, 0.5, persistence, 0.5, 2, 255, 1.5, holdBase, rampBase, 1,
+                  1, 50, 200, -99);
+    if (culprit != nullptr) {
+      EXPECT_THAT(table, Each(77));
+      EXPECT_TRUE(log.Refused(culprit));
+      continue;
+    }
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    const auto powers = table.begin() + QEF_FLOW_POWER_TABLES;
+    EXPECT_TRUE(
+        std::all_of(powers, powers + 6 * 65536, [](int32_t p) { return p >= 0 && p <= 255; }));
+    // At every level a weaker new power of 255 - 1 over a held 255 keeps a picture: not 0.
+    for (int level = 0; level < 6; ++level) EXPECT_GT(powers[level * 65536 + 254 * 256 + 255], 0);
+  }
+}
+
 TEST(FlowTables, RefuseARealThatIsNotFiniteWhereItIsRead) {
   struct Args {
     double decayTime = 0.5, persistence = 12, baseline = 0.5, decayScale = 2;

@@ -355,7 +355,10 @@ enum { QEF_FLOW_POWER_TABLES = 524288, QEF_FLOW_TABLE_ENTRIES = 917504 };
  * When `persistence` exceeds `rampPersistence`, a weaker power's weight follows a ramp between the
  * powers `rampStart` and `rampEnd`, bounded by rampBase^(persistence / 10); and if the two hold
  * knots are equal (within 1e-5), a stronger power weighs at most holdBase^(persistence / 10). The
- * knots have no unit either: only whether they are equal counts.
+ * knots have no unit either: only whether they are equal counts. With a `persistence` other than 0,
+ * each such bound must be a finite number of at least 0, or the call is refused and the table left
+ * as it is: a base above 1 overflows with a large persistence (2 with 1e5), and a negative base to
+ * a fractional power is NaN.
  *
  * A real that the tables read must be finite, or the call is refused and the table left as it is:
  * `persistence`, `baseline` and `rampPersistence` always; `decayTime` and `decayScale` with a

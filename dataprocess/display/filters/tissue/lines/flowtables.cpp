@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "common/checks.h"
 #include "common/saturate.h"
@@ -143,6 +144,16 @@ void FillTables(Entry* table, const FlowDecay& decay, const VelocityRules& veloc
   }
 }
 
+// A bound base^(persistence / 10) on the weights must be a finite weight, at least 0: the levels
+// take fractional powers of it, which are NaN below 0, and an infinite one leaves NaN in the ramp.
+void CheckLevelBound(std::string_view name, double base, double persistence) {
+  const double bound = std::pow(base, persistence / 10);
+  if (!(bound >= 0 && std::isfinite(bound))) {
+    Refuse(name, "^(persistence / 10) is ", bound, " for ", base, " and ", persistence,
+           "; it must be a finite number of at least 0");
+  }
+}
+
 }  // namespace
 
 void CheckFlowArguments(const FlowDecay& decay, const VelocityRules& velocity,
@@ -169,8 +180,9 @@ void CheckFlowArguments(const FlowDecay& decay, const VelocityRules& velocity,
       SameKnots(Finite("holdKnotA", power.holdKnotA), Finite("holdKnotB", power.holdKnotB));
   Finite("rampStart", power.rampStart);
   Finite("rampEnd", power.rampEnd);
-  if (persists && holds) Finite("holdBase", power.holdBase);
-  if (persists) Finite("rampBase", power.rampBase);
+  if (!persists) return;
+  if (holds) CheckLevelBound("holdBase", Finite("holdBase", power.holdBase), decay.persistence);
+  CheckLevelBound("rampBase", Finite("rampBase", power.rampBase), decay.persistence);
 }
 
 void GenVelPowTables(void* table, bool byteEntries, const FlowDecay& decay,
