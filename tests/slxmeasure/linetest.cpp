@@ -99,10 +99,41 @@ TEST(Tortuosity, NothingToTraceGivesNullAndZeros) {
   expectNothing({{5, 25}});
   expectNothing({{50, 25}, {60, 25}});
   EXPECT_THAT(log.TakeReports(), IsEmpty());
-  expectNothing({{-9, 5}, {-9, 6}, {-9, 7}});
-  EXPECT_TRUE(log.Refused("points"));
-  expectNothing({{NAN, 5}, {9, 30}});
-  EXPECT_TRUE(log.Refused("nan"));
+}
+
+// A refusal reports once and writes neither output, as every refusal of the library does.
+TEST(Tortuosity, ARefusalLeavesBothOutputsUntouched) {
+  cv::Mat1b image = cv::Mat1b::zeros(64, 64);
+  DrawVessel(image, CentreLine([](double t) { return cv::Point2d(32, 2 + 60 * t); }), 5);
+  const struct {
+    Points marks;
+    const char* culprit;
+  } cases[] = {{{{NAN, 6}, {32, 58}}, "x of points"},
+               {{{32, 6}, {32, INFINITY}}, "y of points"},
+               {{{-INFINITY, 6}, {32, 58}}, "x of points"},
+               {{{32, 6}, {20, 30}, {NAN, 58}}, "x of points"},
+               {{{-9, 5}, {-9, 6}, {-9, 7}}, "points span nothing"}};
+  LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.culprit);
+    double tortuosity = -7;
+    int count = -7;
+    EXPECT_EQ(QEF_CalSLXCurvature(nullptr, image.data, image.cols, image.rows, &c.marks[0].x,
+                                  static_cast<int>(c.marks.size()), &tortuosity, &count),
+              nullptr);
+    EXPECT_TRUE(log.Refused(c.culprit));
+    EXPECT_EQ(std::pair(tortuosity, count), std::pair(-7.0, -7));
+  }
+  double tortuosity = -7;
+  int count = -7;
+  EXPECT_EQ(
+      QEF_CalSLXCurvature(nullptr, nullptr, 64, 64, &cases[0].marks[0].x, 2, &tortuosity, &count),
+      nullptr);
+  EXPECT_TRUE(log.Refused("img"));
+  EXPECT_EQ(std::pair(tortuosity, count), std::pair(-7.0, -7));
+  const Trace traced(image, {{32, 6}, {33, 58}});
+  EXPECT_FALSE(traced.isNull);
+  EXPECT_GT(traced.count, 90);
 }
 
 // A further point that is not finite lies nowhere, as one outside the image does; an end that is
@@ -131,7 +162,7 @@ TEST(Tortuosity, PointsThatAreNotFinite) {
         (coordinate == 0 ? ends[end].x : ends[end].y) = value;
         const Trace refused(image, ends);
         EXPECT_TRUE(refused.isNull);
-        EXPECT_EQ(std::pair(refused.tortuosity, refused.count), std::pair(0.0, 0));
+        EXPECT_EQ(std::pair(refused.tortuosity, refused.count), std::pair(-1.0, -1));
         EXPECT_TRUE(log.Refused("of points"));
       }
     }

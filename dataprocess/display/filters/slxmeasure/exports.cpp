@@ -172,15 +172,20 @@ double* QEF_CalSLXCurvature(QEF_SLXMeasure* /*obj*/, const uint8_t* img, int32_t
                             const double* points, int32_t count, double* tortuosity,
                             int32_t* pointCount) {
   return Guarded(nullptr, [&]() -> double* {
-    std::tie(*NotNull("tortuosity", tortuosity), *NotNull("pointCount", pointCount)) =
-        std::tuple(0, 0);
-    if (count < 2) return nullptr;
+    // The outputs change only once nothing can be refused any more.
+    auto outputs = std::tie(*NotNull("tortuosity", tortuosity), *NotNull("pointCount", pointCount));
+    if (count < 2) {
+      outputs = std::tuple(0, 0);
+      return nullptr;
+    }
     const auto traced = CalSLXCurvature(Packed("img", img, AtLeast("w", w, 1), AtLeast("h", h, 1)),
                                         HostPoints(points, count));
-    if (!traced) return nullptr;
+    if (!traced) {
+      outputs = std::tuple(0, 0);
+      return nullptr;
+    }
     double* path = NewHostPairs(traced->path);
-    *tortuosity = traced->tortuosity;
-    *pointCount = static_cast<int32_t>(traced->path.size());
+    outputs = std::tuple(traced->tortuosity, static_cast<int32_t>(traced->path.size()));
     return path;
   });
 }

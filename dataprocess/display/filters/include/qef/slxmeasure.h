@@ -152,7 +152,9 @@ QEF_API const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, in
  * receives the path's length over the distance of the two points, at least 1.
  *
  * Returns `pointCount` points for QEF_ReleaseSLXCurvaturePoints. Fewer than two points, ends that
- * coincide, or an image that is all vessel or has none give null with both outputs 0. */
+ * coincide, or an image that is all vessel or has none give null with both outputs 0. A refusal
+ * (among them ends that are not finite, and more than two points none of which lies in the image)
+ * gives null and leaves both outputs as they were. */
 QEF_API double* QEF_CalSLXCurvature(QEF_SLXMeasure* obj, const uint8_t* img, int32_t w, int32_t h,
                                     const double* points, int32_t count, double* tortuosity,
                                     int32_t* pointCount);
