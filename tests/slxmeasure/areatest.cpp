@@ -337,6 +337,36 @@ TEST_F(MeasuredArea, PerfusionOfOnePixelCoversTheWholeEllipse) {
   }
 }
 
+// The map against OpenCV's own filter, whose sums are whole numbers once rounded, on areas far
+// taller or wider than the ellipse is across: where summing along the wrong axis costs most.
+TEST_F(MeasuredArea, PerfusionOnThinAreasEqualsOpenCvsFilter) {
+  const cv::Size sizes[] = {{2, 100000}, {3, 20011}, {37, 2500}, {2500, 37}, {29, 29}};
+  for (const cv::Size size : sizes) {
+    SCOPED_TRACE(testing::Message() << size);
+    cv::Mat1b selector = RandomFrame(size, 5, 0, 1) * 190 + 10;
+    const cv::Mat1b values = RandomFrame(size, 6);
+    const auto [w, h] = std::pair<double, double>(size.width, size.height);
+    const Area polygon{QEF_SLX_POLYGON, {0, 0, w, 0, w, h, 0, h}};
+    cv::Rect box;
+    cv::Mat1i colours;
+    Perfusion(selector, values, polygon, box, colours);
+    ASSERT_EQ(box, cv::Rect({}, size));
+
+    cv::Mat1d sums;
+    cv::filter2D(cv::Mat1d(values & (selector > 10)), sums, -1,
+                 cv::getStructuringElement(cv::MORPH_ELLIPSE,
+                                           {std::max(size.width / 10, 1), size.height / 10}));
+    cv::Mat1i rounded;
+    sums.convertTo(rounded, CV_32S);
+    cv::Mat1b expected;
+    cv::normalize(rounded, expected, 0, 255, cv::NORM_MINMAX, CV_8U);
+    cv::Mat1i expectedColours;
+    expected.convertTo(expectedColours, CV_32S);
+    cv::add(expectedColours, 1000, expectedColours, expected > 0);
+    EXPECT_TRUE(Matches(colours, expectedColours));
+  }
+}
+
 double SlowDimension(const cv::Mat1b& binary) {
   std::vector<cv::Point> pixels;
   cv::findNonZero(binary, pixels);

@@ -29,24 +29,32 @@ QEF_HOT_KERNEL void AddRuns(const unsigned* running, int length, unsigned* sums,
   for (int x = 0; x < width; ++x) sums[x] += running[x + length] - running[x];
 }
 
-// In whole numbers, one run of the ellipse at a time. cv::filter2D would take a window this large
-// through a DFT, whose noise the stretch would turn into a pattern on an even area.
-cv::Mat1i SumOverEllipse(const cv::Mat1b& image, cv::Size window) {
-  const cv::Point anchor(window.width / 2, window.height / 2);
+// In whole numbers, one run of the kernel's rows at a time. cv::filter2D would take a window this
+// large through a DFT, whose noise the stretch would turn into a pattern on an even area.
+cv::Mat1i SumOverRuns(const cv::Mat1b& image, const cv::Mat1b& kernel) {
+  const cv::Point anchor(kernel.cols / 2, kernel.rows / 2);
   cv::Mat1b padded;
   cv::copyMakeBorder(image, padded, anchor.y, anchor.y, anchor.x, anchor.x,
                      cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
   const cv::Mat1i running = RunningRowSums(padded);
-  const cv::Mat1b ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, window);
 
   cv::Mat1i sums = cv::Mat1i::zeros(image.size());
-  for (int row = 0; row < window.height; ++row) {
-    const cv::Rect run = MaskBounds(ellipse.row(row));
+  for (int row = 0; row < kernel.rows; ++row) {
+    const cv::Rect run = MaskBounds(kernel.row(row));
     for (int y = 0; y < image.rows; ++y) {
       AddRuns(running.ptr<unsigned>(y + row) + run.x, run.width, sums.ptr<unsigned>(y), image.cols);
     }
   }
   return sums;
+}
+
+// Each row and each column of the ellipse is one run, so the sums may go along either axis: along
+// the one that crosses fewer of its runs, which keeps a tall thin area as cheap as a wide one.
+cv::Mat1i SumOverEllipse(const cv::Mat1b& image, cv::Size window) {
+  const cv::Mat1b ellipse = cv::getStructuringElement(cv::MORPH_ELLIPSE, window);
+  if (window.height <= window.width) return SumOverRuns(image, ellipse);
+  const cv::Mat1i transposed = SumOverRuns(image.t(), ellipse.t());
+  return transposed.t();
 }
 
 }  // namespace
