@@ -240,6 +240,63 @@ TEST_F(MeasuredArea, TheShellLiesItsThicknessAway) {
   EXPECT_TRUE(Measure(QEF_CalVelMeasureResults, HalfBright(), triangle, 1, &results));
 }
 
+// The outline of the drawn points dilated disk by disk, each of at most 50 pixels across, until
+// their diameters add up to twice the thickness: the slow, obvious growth.
+std::vector<cv::Point2d> SlowShell(cv::Size size, const std::vector<cv::Point>& drawn,
+                                   double thickness) {
+  cv::Mat1b region = cv::Mat1b::zeros(size);
+  cv::drawContours(region, std::vector<std::vector<cv::Point>>{drawn}, 0, 255, cv::FILLED);
+  for (int left = static_cast<int>(2 * thickness); left >= 1; left -= 50) {
+    const int diameter = std::min(left, 50);
+    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {diameter, diameter}));
+  }
+  std::vector<std::vector<cv::Point>> outlines;
+  cv::findContours(region, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  std::vector<cv::Point2d> shares;
+  for (const cv::Point point : outlines.at(0)) {
+    shares.emplace_back(double(point.x) / size.width, double(point.y) / size.height);
+  }
+  return shares;
+}
+
+// Thin images, outlines on the border, remainders of odd and even size, and growths that nearly
+// cover the image (the image is taken as covered from 2 (w + h) + 50 on): where a growth in one
+// pass could part from the chain of disks.
+TEST(Shell, GrowsAsTheChainOfDisksDoes) {
+  const struct {
+    cv::Size size;
+    std::vector<cv::Point> drawn;
+    std::vector<double> thicknesses;
+  } cases[] = {
+      {{400, 300}, {{200, 150}}, {1, 1.5, 10.3, 24.5, 25, 40, 61.5, 100, 187}},
+      {{300, 400}, {{10, 10}, {10, 50}, {50, 10}}, {3, 37.2, 80, 333, 749.5}},
+      {{5, 600}, {{2, 300}}, {25, 60, 150.5, 299, 1000, 1259.5}},
+      {{600, 5}, {{599, 0}, {599, 4}}, {12.5, 75, 301, 1259.5}},
+      {{1, 300}, {{0, 100}, {0, 140}}, {7, 60, 149.5}},
+      {{64, 48}, {{0, 0}}, {25, 50, 74.5, 100, 150, 200, 273.5}},
+      {{64, 48}, {{63, 47}, {40, 47}, {63, 20}}, {30.5, 111, 273.5}},
+      {{101, 77}, {{0, 0}, {100, 0}, {100, 76}, {0, 76}}, {24.75, 300}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> points;
+    for (const cv::Point point : c.drawn)
+      points.insert(points.end(), {1.0 * point.x, 1.0 * point.y});
+    for (const double thickness : c.thicknesses) {
+      SCOPED_TRACE(testing::Message() << c.size << " " << thickness);
+      const auto object =
+          host::Owned<QEF_SLXMeasure>(QEF_CreateSLXMeasure(), QEF_SLXMeasure_Release);
+      int count = 0;
+      const double* shares =
+          QEF_GetShellOuterPoints(object.get(), c.size.width, c.size.height, points.data(),
+                                  static_cast<int>(c.drawn.size()), &count, thickness, 1);
+      ASSERT_NE(shares, nullptr);
+      std::vector<cv::Point2d> shell;
+      for (int i = 0; i < count; ++i) shell.emplace_back(shares[2 * i], shares[2 * i + 1]);
+      EXPECT_EQ(shell, SlowShell(c.size, c.drawn, thickness));
+    }
+  }
+}
+
 // Within its limits a pixel size gives every area a finite size above 0. Beyond them, it is
 // refused and nothing changes: neither the records nor the shell.
 TEST_F(MeasuredArea, RefusesAPixelSizeThatGivesNoFiniteArea) {

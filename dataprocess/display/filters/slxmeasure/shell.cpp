@@ -2,26 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
 #include "common/saturate.h"
+#include "slxmeasure/growth.h"
 
 namespace qef {
 namespace {
 
-constexpr double kLargestDisk = 50;  // pixels across
+constexpr int kLargestDisk = 50;  // pixels across
 
+// Disks of at most 50 pixels across until their diameters add up to twice the thickness.
 void Grow(cv::Mat1b& region, double thickness) {
-  // This much covers the image from any pixel, and could take for ever disk by disk.
+  // This much covers the image from any pixel.
   if (thickness >= 2.0 * region.cols + 2.0 * region.rows + kLargestDisk) {
     if (cv::countNonZero(region) > 0) region = 255;
     return;
   }
-  for (double left = std::trunc(2 * thickness); left >= 1; left -= kLargestDisk) {
-    const int diameter = TruncateTo<int>(std::min(left, kLargestDisk));
-    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_ELLIPSE, {diameter, diameter}));
+  const auto diameters = TruncateTo<std::int64_t>(2 * thickness);
+  if (diameters < 1) return;
+  if (diameters < kLargestDisk) {
+    region = DilateByDisks(region, {1, static_cast<int>(diameters), 0});
+    return;
   }
+  region = DilateByDisks(
+      region, {diameters / kLargestDisk, kLargestDisk, static_cast<int>(diameters % kLargestDisk)});
 }
 
 }  // namespace
