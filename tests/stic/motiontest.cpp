@@ -47,6 +47,26 @@ TEST(SticMotion, StretchingEqualsOpenCvsCubicResize) {
   }
 }
 
+// A slice a few pixels across takes a path of its own, which must give each pixel as a wider one
+// does, the ends of the slice, where taps repeat the end pixels, included.
+TEST(SticMotion, AColumnStretchesAsTheSameColumnOfAWiderSlice) {
+  const std::pair<int, int> cases[] = {{1, 9},  {2, 3},   {3, 11},       {4, 4},
+                                       {5, 13}, {60, 65}, {65530, 65536}};
+  for (const auto& [rows, height] : cases) {
+    SCOPED_TRACE(testing::Message() << rows << " to " << height);
+    const cv::Mat1b wide = WithRowGaps(RandomFrame({19, rows}, rows), 2);
+    cv::Mat1b stretchedWide;
+    cv::Mat1b stretchedColumn;
+    StretchVertically(wide, height, stretchedWide);
+    for (const cv::Range columns : {cv::Range(1, 2), cv::Range(0, 2), cv::Range(3, 18)}) {
+      StretchVertically(wide.colRange(columns), height, stretchedColumn);
+      EXPECT_TRUE(Matches(stretchedColumn, stretchedWide.colRange(columns)));
+    }
+    StretchVertically(wide.col(1).clone(), StretchTaps(rows, height), stretchedColumn);
+    EXPECT_TRUE(Matches(stretchedColumn, stretchedWide.col(1)));
+  }
+}
+
 TEST(SticMotion, TheSearchGrowsWithTheSlice) {
   EXPECT_EQ(SearchBlock({640, 480}), cv::Size(11, 8));
   EXPECT_EQ(SearchBlock({137, 274}), cv::Size(2, 4));

@@ -75,17 +75,18 @@ class ShiftSearch {
     float score = 0;
   };
 
-  // The better of a shift's two directions.
+  // The better of a shift's two directions, which keep as many rows.
   Trial SticShiftSearch(int pixels) {
-    const Trial backward = Try({ShiftDirection::kBackward, pixels});
-    const Trial forward = Try({ShiftDirection::kForward, pixels});
+    const StretchTaps taps(SourceRange({ShiftDirection::kBackward, pixels}, m_current.rows).size(),
+                           m_current.rows);
+    const Trial backward = Try({ShiftDirection::kBackward, pixels}, taps);
+    const Trial forward = Try({ShiftDirection::kForward, pixels}, taps);
     return forward.score > backward.score ? forward : backward;
   }
 
   // What stays in view is stretched back to full size, so that no blank margin biases the score.
-  Trial Try(AxisShift shift) {
-    StretchVertically(m_current.rowRange(SourceRange(shift, m_current.rows)), m_current.rows,
-                      m_stretched);
+  Trial Try(AxisShift shift, const StretchTaps& taps) {
+    StretchVertically(m_current.rowRange(SourceRange(shift, m_current.rows)), taps, m_stretched);
     return {shift, Agreement(m_stretched)};
   }
 
