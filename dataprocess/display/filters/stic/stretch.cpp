@@ -63,30 +63,51 @@ Taps RowTaps(const std::uint8_t* src, std::size_t step, int sourceRows, const St
   return row;
 }
 
-// A slice a few pixels across stretches along its length in one call, a call a row being far too
-// slow there.
-QEF_HOT_KERNEL void BlendNarrow(const std::uint8_t* src, std::size_t step, int sourceRows,
-                                int width, const StretchTaps& taps, std::uint8_t* dst,
-                                std::size_t dstStep) noexcept {
-  const int height = static_cast<int>(taps.firstRow.size());
+// The rows of a stretch whose taps all lie inside the source: one run, since the taps move down
+// with the row.
+cv::Range Interior(const StretchTaps& taps) {
+  const auto& first = taps.firstRow;
+  const auto begin = std::ranges::lower_bound(first, 0);
+  const auto end = std::ranges::upper_bound(begin, first.end(), taps.sourceRows - 4);
+  return {static_cast<int>(begin - first.begin()), static_cast<int>(end - first.begin())};
+}
+
+// Rows of a slice a few pixels across, with no tap outside the source.
+QEF_HOT_KERNEL void BlendInterior(const std::uint8_t* src, std::size_t step, int width,
+                                  const StretchTaps& taps, cv::Range rows, std::uint8_t* dst,
+                                  std::size_t dstStep) noexcept {
   const int* firstRow = taps.firstRow.data();
   const float* first = taps.weights[0].data();
   const float* second = taps.weights[1].data();
   const float* third = taps.weights[2].data();
   const float* fourth = taps.weights[3].data();
-  for (int y = 0; y < height; ++y) {
-    const int row = firstRow[y];
-    std::uint8_t* out = dst + y * dstStep;
-    if (row < 0 || row + 3 >= sourceRows) {
-      BlendRows(RowTaps(src, step, sourceRows, taps, y), out, width);
-      continue;
+  if (width == 1) {
+    for (int y = rows.start; y < rows.end; ++y) {
+      const std::uint8_t* pixel = src + static_cast<std::size_t>(firstRow[y]) * step;
+      dst[y * dstStep] = RoundToGrey(pixel[0] * first[y] + pixel[step] * second[y] +
+                                     pixel[2 * step] * third[y] + pixel[3 * step] * fourth[y]);
     }
-    const std::uint8_t* pixel = src + static_cast<std::size_t>(row) * step;
+    return;
+  }
+  for (int y = rows.start; y < rows.end; ++y) {
+    const std::uint8_t* pixel = src + static_cast<std::size_t>(firstRow[y]) * step;
+    std::uint8_t* out = dst + y * dstStep;
     for (int x = 0; x < width; ++x) {
       out[x] = RoundToGrey(pixel[x] * first[y] + pixel[x + step] * second[y] +
                            pixel[x + 2 * step] * third[y] + pixel[x + 3 * step] * fourth[y]);
     }
   }
+}
+
+// A slice a few pixels across stretches along its length in few calls, a call a row being far too
+// slow there.
+void BlendNarrow(const cv::Mat1b& src, const StretchTaps& taps, cv::Mat1b& dst) {
+  const cv::Range interior = Interior(taps);
+  for (int y = 0; y < dst.rows; ++y) {
+    if (y == interior.start) y = interior.end;
+    if (y < dst.rows) BlendRows(RowTaps(src.data, src.step, src.rows, taps, y), dst[y], src.cols);
+  }
+  BlendInterior(src.data, src.step, src.cols, taps, interior, dst.data, dst.step);
 }
 
 }  // namespace
@@ -108,7 +129,7 @@ void StretchVertically(const cv::Mat1b& src, const StretchTaps& taps, cv::Mat1b&
   const int height = static_cast<int>(taps.firstRow.size());
   dst.create(height, src.cols);
   if (src.cols < kNarrow) {
-    BlendNarrow(src.data, src.step, src.rows, src.cols, taps, dst.data, dst.step);
+    BlendNarrow(src, taps, dst);
     return;
   }
   for (int y = 0; y < height; ++y) {
