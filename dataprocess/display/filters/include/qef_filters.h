@@ -22,7 +22,7 @@
  * dynamic-range frame call with `gammaOn`, compounding while it searches for a needle, both
  * contrast-guide calls, the time filter's start mode, accumulation and motion estimate, the SLX
  * maps and measurement image, the reduction of collected SLX packets, and the SLX measurements of
- * an ellipse area, the shell and the mean curvature.
+ * an ellipse area and the mean curvature.
  *
  * One object serves one thread at a time; different objects may serve different threads unless a
  * comment says otherwise. */

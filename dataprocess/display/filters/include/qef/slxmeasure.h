@@ -9,8 +9,8 @@
  * any image; another (NaN, 0 or a negative one among them) is refused, and the call writes nothing.
  *
  * The object holds the last shell and the last perfusion map, and may be null where neither is
- * used. Calls that share no object may run on different threads. An ellipse area, the shell and
- * the mean curvature hand parts of their work to OpenCV's pool of threads (see qef_filters.h). */
+ * used. Calls that share no object may run on different threads. An ellipse area and the mean
+ * curvature hand parts of their work to OpenCV's pool of threads (see qef_filters.h). */
 #ifndef QEF_SLXMEASURE_H
 #define QEF_SLXMEASURE_H
 
@@ -123,7 +123,9 @@ QEF_API double QEF_CalSLXMeanCurvature(QEF_SLXMeasure* obj, const uint8_t* img, 
 
 /* Returns the area's mean of `valueImg` / 255, counting as 0 the pixels that are no vessel in
  * `thresholdImg`. The object keeps a map of that product, summed over a tenth of the area's size
- * and stretched to 0 .. 255; the four outputs receive the map's place in the image and its size. */
+ * and stretched to 0 .. 255; the four outputs receive the map's place in the image and its size.
+ * The map costs about a tenth of the area's shorter side in additions a pixel, however thin the
+ * area: 0.5 s for an area of 2048 x 2048 on one core. */
 QEF_API double QEF_CalPerfusion(QEF_SLXMeasure* obj, const uint8_t* thresholdImg,
                                 const uint8_t* valueImg, int32_t w, int32_t h,
                                 const SLXMeasureArea* area, int32_t* originX, int32_t* originY,
@@ -138,7 +140,8 @@ QEF_API void QEF_GetPerfusionColorImg(QEF_SLXMeasure* obj, uint32_t* out,
 /* Grows an outline by `shellThickness`, in the unit of `pixelSize`, and keeps the result as the
  * shell that traces need. Returns its `outCount` points as (x / w, y / h); they belong to the
  * object and last until its next shell. Returns null, and keeps the old shell, when no point lies
- * in the image; and null with no shell when the result has fewer than two points. */
+ * in the image; and null with no shell when the result has fewer than two points. The growth takes
+ * a few passes over the image, whatever the thickness. */
 QEF_API const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, int32_t h,
                                               const double* points, int32_t count,
                                               int32_t* outCount, double shellThickness,
