@@ -82,10 +82,22 @@ QEF_HOT_KERNEL void BlendInterior(const std::uint8_t* src, std::size_t step, int
   const float* third = taps.weights[2].data();
   const float* fourth = taps.weights[3].data();
   if (width == 1) {
-    for (int y = rows.start; y < rows.end; ++y) {
-      const std::uint8_t* pixel = src + static_cast<std::size_t>(firstRow[y]) * step;
-      dst[y * dstStep] = RoundToGrey(pixel[0] * first[y] + pixel[step] * second[y] +
-                                     pixel[2 * step] * third[y] + pixel[3 * step] * fourth[y]);
+    // Gathered a block at a time, so that the arithmetic runs on whole vectors.
+    constexpr int kBlock = 256;
+    float gathered[4][kBlock];
+    std::uint8_t blended[kBlock];
+    for (int start = rows.start; start < rows.end; start += kBlock) {
+      const int count = std::min(kBlock, rows.end - start);
+      for (int i = 0; i < count; ++i) {
+        const std::uint8_t* pixel = src + static_cast<std::size_t>(firstRow[start + i]) * step;
+        for (int tap = 0; tap < 4; ++tap) gathered[tap][i] = pixel[tap * step];
+      }
+      for (int i = 0; i < count; ++i) {
+        const int y = start + i;
+        blended[i] = RoundToGrey(gathered[0][i] * first[y] + gathered[1][i] * second[y] +
+                                 gathered[2][i] * third[y] + gathered[3][i] * fourth[y]);
+      }
+      for (int i = 0; i < count; ++i) dst[(start + i) * dstStep] = blended[i];
     }
     return;
   }
