@@ -55,6 +55,8 @@ class MeasuredArea : public testing::Test {
     return shell;
   }
 
+  QEF_SLXMeasure* Object() { return m_object.get(); }
+
   // Returns the value; the map comes back through a table that adds 1000.
   double Perfusion(const cv::Mat1b& selector, const cv::Mat1b& values, const Area& area,
                    cv::Rect& box, cv::Mat1i& colours) {
@@ -421,6 +423,35 @@ TEST_F(MeasuredArea, PerfusionOnThinAreasEqualsOpenCvsFilter) {
     expected.convertTo(expectedColours, CV_32S);
     cv::add(expectedColours, 1000, expectedColours, expected > 0);
     EXPECT_TRUE(Matches(colours, expectedColours));
+  }
+}
+
+// The map's work is the area's pixels times a tenth of its shorter side. An area beyond the limits
+// is refused before anything changes: neither the outputs nor the last map.
+TEST_F(MeasuredArea, PerfusionRefusesAnAreaWhoseMapCostsTooMuch) {
+  cv::Rect box;
+  cv::Mat1i kept;
+  ASSERT_GT(Perfusion(HalfBright(), RandomFrame({400, 300}, 2),
+                      {QEF_SLX_RECTANGLE, {160, 20, 245, 90}}, box, kept),
+            0);
+  LogCapture log;
+  const std::pair<cv::Size, const char*> cases[] = {{{4702, 4702}, "4701 x 4701 pixels takes 1.03"},
+                                                    {{3, 16777300}, "2 x 16777299 pixels"}};
+  for (const auto& [size, culprit] : cases) {
+    SCOPED_TRACE(culprit);
+    const cv::Mat1b image(size, 200);
+    const Area whole{QEF_SLX_RECTANGLE, {0, 0, 1e9, 1e9}};
+    cv::Rect place(-7, -7, -7, -7);
+    EXPECT_EQ(QEF_CalPerfusion(Object(), image.data, image.data, size.width, size.height,
+                               &whole.record, &place.x, &place.y, &place.width, &place.height),
+              0);
+    EXPECT_TRUE(log.Refused(culprit));
+    EXPECT_EQ(place, cv::Rect(-7, -7, -7, -7));
+    cv::Mat1i colours(box.size());
+    std::array<uint32_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = 1000 + i;
+    QEF_GetPerfusionColorImg(Object(), colours.ptr<uint32_t>(), table.data());
+    EXPECT_TRUE(Matches(colours, kept));
   }
 }
 

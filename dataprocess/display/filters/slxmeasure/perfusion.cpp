@@ -1,11 +1,14 @@
 #include "slxmeasure/perfusion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <numeric>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/checks.h"
 #include "common/hotkernel.h"
 #include "common/maskbounds.h"
 
@@ -13,6 +16,14 @@ namespace qef {
 namespace {
 
 constexpr int kWindowsAcross = 10;
+
+// About 14 bytes a pixel of the area, and 0.15 ns for each addition of a run's sum, on one core.
+constexpr std::int64_t kLargestArea = std::int64_t{1} << 25;  // pixels
+constexpr double kMostAdditions = 1e10;
+
+cv::Size EllipseWindow(cv::Size area) {
+  return {std::max(area.width / kWindowsAcross, 1), std::max(area.height / kWindowsAcross, 1)};
+}
 
 // Entry x of a row is the sum of its first x pixels. Unsigned, since only differences matter.
 cv::Mat1i RunningRowSums(const cv::Mat1b& image) {
@@ -38,11 +49,15 @@ cv::Mat1i SumOverRuns(const cv::Mat1b& image, const cv::Mat1b& kernel) {
                      cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
   const cv::Mat1i running = RunningRowSums(padded);
 
+  std::vector<cv::Rect> runs;
+  for (int row = 0; row < kernel.rows; ++row) runs.push_back(MaskBounds(kernel.row(row)));
+
+  // Row by row of the sums, so that the rows that one of them reads stay in the cache.
   cv::Mat1i sums = cv::Mat1i::zeros(image.size());
-  for (int row = 0; row < kernel.rows; ++row) {
-    const cv::Rect run = MaskBounds(kernel.row(row));
-    for (int y = 0; y < image.rows; ++y) {
-      AddRuns(running.ptr<unsigned>(y + row) + run.x, run.width, sums.ptr<unsigned>(y), image.cols);
+  for (int y = 0; y < image.rows; ++y) {
+    for (int row = 0; row < kernel.rows; ++row) {
+      AddRuns(running.ptr<unsigned>(y + row) + runs[row].x, runs[row].width, sums.ptr<unsigned>(y),
+              image.cols);
     }
   }
   return sums;
@@ -59,9 +74,17 @@ cv::Mat1i SumOverEllipse(const cv::Mat1b& image, cv::Size window) {
 
 }  // namespace
 
+void CheckPerfusionMapCost(cv::Size area) {
+  const cv::Size window = EllipseWindow(area);
+  const double additions = static_cast<double>(area.area()) * std::min(window.width, window.height);
+  if (area.area() > kLargestArea || additions > kMostAdditions) {
+    Refuse("the perfusion area of ", area.width, " x ", area.height, " pixels takes ", additions,
+           " additions; it may have at most ", kLargestArea, " pixels and take ", kMostAdditions);
+  }
+}
+
 cv::Mat1b BuildPerfusionMap(const cv::Mat1b& perfused, const cv::Mat1b& mask) {
-  cv::Mat1i sums = SumOverEllipse(perfused, {std::max(perfused.cols / kWindowsAcross, 1),
-                                             std::max(perfused.rows / kWindowsAcross, 1)});
+  cv::Mat1i sums = SumOverEllipse(perfused, EllipseWindow(perfused.size()));
   sums.setTo(0, mask == 0);
   cv::Mat1b map;
   cv::normalize(sums, map, 0, 255, cv::NORM_MINMAX, CV_8U);

@@ -9,6 +9,7 @@ namespace qef {
 
 double SLXMeasure::CalPerfusion(const SLXMeasureWorkspace& workspace, const cv::Mat1b& values) {
   const Region& area = workspace.Area();
+  CheckPerfusionMapCost(area.box.size());
   const cv::Mat1b perfused = values(area.box) & workspace.Vessels(area);
   const double perfusion = cv::mean(perfused, area.mask)[0] / 255;
   m_perfusionMap = BuildPerfusionMap(perfused, area.mask);

@@ -124,8 +124,10 @@ QEF_API double QEF_CalSLXMeanCurvature(QEF_SLXMeasure* obj, const uint8_t* img, 
 /* Returns the area's mean of `valueImg` / 255, counting as 0 the pixels that are no vessel in
  * `thresholdImg`. The object keeps a map of that product, summed over a tenth of the area's size
  * and stretched to 0 .. 255; the four outputs receive the map's place in the image and its size.
- * The map costs about a tenth of the area's shorter side in additions a pixel, however thin the
- * area: 0.5 s for an area of 2048 x 2048 on one core. */
+ * The map takes about a tenth of the area's shorter side in additions a pixel, however thin the
+ * area, and about 14 bytes a pixel: on one core 0.2 s for an area of 2048 x 2048, 1.4 s for 4096 x
+ * 4096. An area whose box has more than 2^25 pixels, or whose map would take more than 1e10
+ * additions (4700 x 4700 takes 1.04e10), is refused. */
 QEF_API double QEF_CalPerfusion(QEF_SLXMeasure* obj, const uint8_t* thresholdImg,
                                 const uint8_t* valueImg, int32_t w, int32_t h,
                                 const SLXMeasureArea* area, int32_t* originX, int32_t* originY,
