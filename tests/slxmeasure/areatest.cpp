@@ -238,6 +238,14 @@ TEST_F(MeasuredArea, TheShellLiesItsThicknessAway) {
   EXPECT_THAT(Shell({0, {-5, -5}}, 3), IsEmpty());
   EXPECT_THAT(Shell(point, -1), IsEmpty());
   EXPECT_TRUE(log.Refused("shellThickness / pixelSize is -1"));
+  for (const cv::Size size : {cv::Size(5793, 5793), cv::Size(1, 33554433), cv::Size(33554433, 1)}) {
+    int count = -7;
+    EXPECT_EQ(QEF_GetShellOuterPoints(Object(), size.width, size.height, point.points.data(), 1,
+                                      &count, 10, 1),
+              nullptr);
+    EXPECT_TRUE(log.Refused("may have at most 33554432")) << size;
+    EXPECT_EQ(count, -7);
+  }
   VelMeasureResults results{};
   EXPECT_TRUE(Measure(QEF_CalVelMeasureResults, HalfBright(), triangle, 1, &results));
 }

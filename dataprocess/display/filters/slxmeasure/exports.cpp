@@ -47,6 +47,9 @@ double PixelSize(double pixelSize) {
   return InRange("pixelSize", pixelSize, kSmallestPixelSize, kLargestPixelSize);
 }
 
+// A display of 7680 x 4320 fits. The shell takes about 9 bytes a pixel of its image.
+constexpr std::int64_t kLargestShellImage = std::int64_t{1} << 25;
+
 // An array for QEF_ReleaseSLXCurvaturePoints.
 double* NewHostPairs(const Points& points) {
   auto* pairs = new double[2 * points.size()];
@@ -159,8 +162,10 @@ const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, int32_t h,
                                       double shellThickness, double pixelSize) {
   return Guarded(nullptr, [&] {
     constexpr char kRatio[] = "shellThickness / pixelSize";
-    AtLeast("w", w, 1);
-    const cv::Size size(w, InRange("h", h, 1, std::numeric_limits<int>::max() / w));
+    const cv::Size size(AtLeast("w", w, 1), AtLeast("h", h, 1));
+    if (std::int64_t{w} * h > kLargestShellImage) {
+      Refuse("the shell's image of ", w, " x ", h, " pixels may have at most ", kLargestShellImage);
+    }
     return Object(obj).GetShellOuterPoints(
         size, HostPoints(points, count),
         AtLeast(kRatio, Finite(kRatio, shellThickness / PixelSize(pixelSize)), 0),

@@ -18,19 +18,21 @@
 namespace qef {
 namespace {
 
-constexpr int kUnreached = std::numeric_limits<int>::min();
-
 // For each row offset from -limit to limit, how far the set reaches to the left (as a negative
-// number) and to the right; kUnreached where it has no pixel in that row.
+// number) and to the right. The rows that it reaches are those from `lowest` to `highest`.
 struct RowReach {
-  explicit RowReach(int rows)
-      : limit(rows), left(2 * rows + 1, kUnreached), right(2 * rows + 1, kUnreached) {}
+  explicit RowReach(int rows) : limit(rows), left(2 * rows + 1), right(2 * rows + 1) {}
 
   int limit;
+  int lowest = 0;
+  int highest = 0;
   std::vector<int> left;
   std::vector<int> right;
 
-  bool Has(int row) const { return right[row + limit] != kUnreached; }
+  int& Left(int row) { return left[row + limit]; }
+  int& Right(int row) { return right[row + limit]; }
+  int Left(int row) const { return left[row + limit]; }
+  int Right(int row) const { return right[row + limit]; }
 };
 
 // The offsets by which cv::dilate reaches a region pixel: the kernel mirrored about its anchor.
@@ -40,11 +42,12 @@ RowReach DiskReach(int diameter, bool transposed) {
   if (transposed) disk = disk.t();
   const cv::Point anchor(diameter / 2, diameter / 2);
   RowReach reach(diameter);
+  reach.lowest = anchor.y - (disk.rows - 1);
+  reach.highest = anchor.y;
   for (int row = 0; row < disk.rows; ++row) {
     const cv::Rect run = MaskBounds(disk.row(row));
-    const int offset = anchor.y - row + diameter;
-    reach.left[offset] = anchor.x - (run.x + run.width - 1);
-    reach.right[offset] = anchor.x - run.x;
+    reach.Left(anchor.y - row) = anchor.x - (run.x + run.width - 1);
+    reach.Right(anchor.y - row) = anchor.x - run.x;
   }
   return reach;
 }
@@ -52,25 +55,24 @@ RowReach DiskReach(int diameter, bool transposed) {
 // The sum set, with reaches beyond `widest` held there and rows beyond the total's limit left out.
 void AddDisk(const RowReach& disk, int widest, RowReach& total) {
   RowReach sum(total.limit);
-  for (int row = -total.limit; row <= total.limit; ++row) {
-    int& left = sum.left[row + total.limit];
-    int& right = sum.right[row + total.limit];
-    for (int part = -disk.limit; part <= disk.limit; ++part) {
-      const int rest = row - part;
-      if (!disk.Has(part) || rest < -total.limit || rest > total.limit || !total.Has(rest)) {
-        continue;
-      }
-      right = std::max(
-          right, std::min(total.right[rest + total.limit] + disk.right[part + disk.limit], widest));
-      const int reachLeft =
-          std::max(total.left[rest + total.limit] + disk.left[part + disk.limit], -widest);
-      left = left == kUnreached ? reachLeft : std::min(left, reachLeft);
+  sum.lowest = std::max(total.lowest + disk.lowest, -total.limit);
+  sum.highest = std::min(total.highest + disk.highest, total.limit);
+  for (int row = sum.lowest; row <= sum.highest; ++row) {
+    int left = 0;
+    int right = 0;
+    for (int part = std::max(disk.lowest, row - total.highest);
+         part <= std::min(disk.highest, row - total.lowest); ++part) {
+      left = std::min(left, total.Left(row - part) + disk.Left(part));
+      right = std::max(right, total.Right(row - part) + disk.Right(part));
     }
+    sum.Left(row) = std::max(left, -widest);
+    sum.Right(row) = std::min(right, widest);
   }
   total = std::move(sum);
 }
 
 bool Saturated(const RowReach& total, int widest) {
+  if (total.lowest > -total.limit || total.highest < total.limit) return false;
   for (std::size_t i = 0; i < total.right.size(); ++i) {
     if (total.right[i] < widest || total.left[i] > -widest) return false;
   }
@@ -79,32 +81,55 @@ bool Saturated(const RowReach& total, int widest) {
 
 // For each distance along a row, the rows (as offsets) over which the set reaches that far: an
 // interval around 0, since rows shrink away from row 0; empty (first > last) beyond the reach.
-struct RowsWithin {
-  std::vector<int> first;
-  std::vector<int> last;
-};
-
-RowsWithin Within(const RowReach& total, const std::vector<int>& reach, int widest, int sign) {
-  RowsWithin rows{std::vector<int>(widest + 1, 1), std::vector<int>(widest + 1, 0)};
-  for (int row = -total.limit; row <= total.limit; ++row) {
-    if (!total.Has(row)) continue;
-    const int distance = sign * reach[row + total.limit];
-    for (int d = 0; d <= distance; ++d) {
-      rows.first[d] = std::min(rows.first[d], row);
-      rows.last[d] = std::max(rows.last[d], row);
+// Distances up to a few million are looked up in a table, further ones sought in the rows.
+class RowsWithin {
+ public:
+  // `sign` 1 takes the reach to the right, -1 that to the left.
+  RowsWithin(const RowReach& total, int sign) : m_lowest(total.lowest) {
+    for (int row = total.lowest; row <= total.highest; ++row) {
+      m_reach.push_back(sign * (sign > 0 ? total.Right(row) : total.Left(row)));
     }
+    const int centre = m_reach[-m_lowest];
+    if (centre >= kLargestTable) return;
+    m_first.resize(centre + 1);
+    m_last.resize(centre + 1);
+    for (int distance = 0; distance <= centre; ++distance) m_first[distance] = Seek(distance);
+    for (int distance = 0; distance <= centre; ++distance) m_last[distance] = SeekLast(distance);
   }
-  return rows;
-}
+
+  // The empty span when nothing reaches that far.
+  std::pair<int, int> Rows(int distance) const {
+    if (distance > m_reach[-m_lowest]) return {1, 0};
+    if (!m_first.empty()) return {m_first[distance], m_last[distance]};
+    return {Seek(distance), SeekLast(distance)};
+  }
+
+ private:
+  static constexpr int kLargestTable = 1 << 22;
+
+  // Up to row 0 the reach grows, from there on it shrinks.
+  int Seek(int distance) const {
+    const auto centre = m_reach.begin() - m_lowest;
+    return static_cast<int>(std::lower_bound(m_reach.begin(), centre, distance) - centre);
+  }
+  int SeekLast(int distance) const {
+    const auto centre = m_reach.begin() - m_lowest;
+    const auto beyond =
+        std::partition_point(centre, m_reach.end(), [&](int reach) { return reach >= distance; });
+    return static_cast<int>(beyond - centre) - 1;
+  }
+
+  int m_lowest;
+  std::vector<int> m_reach;  // from the lowest row to the highest
+  std::vector<int> m_first;
+  std::vector<int> m_last;
+};
 
 // The span of rows that a region pixel `distance` away along row `source` covers: it is reached
 // from the rows whose reach is at least that distance. Widens ends[first row] to the last one.
-void Cover(const RowsWithin& rows, int distance, int source, int height, std::uint16_t* ends,
+void Cover(const RowsWithin& within, int distance, int source, int height, std::uint16_t* ends,
            int width, int x) {
-  if (distance >= static_cast<int>(rows.first.size())) return;
-  const int first = rows.first[distance];
-  const int last = rows.last[distance];
-  if (first > last) return;
+  const auto [first, last] = within.Rows(distance);
   const int from = std::max(source + first, 0);
   const int to = std::min(source + last, height - 1);
   if (from > to) return;
@@ -115,7 +140,6 @@ void Cover(const RowsWithin& rows, int distance, int source, int height, std::ui
 // The reach of the whole chain. Once it spans every row and column, further disks add nothing.
 RowReach ChainReach(const DiskChain& disks, bool transposed, int rows, int widest) {
   RowReach total(rows - 1);
-  total.left[total.limit] = total.right[total.limit] = 0;
   const RowReach disk = DiskReach(disks.diameter, transposed);
   for (std::int64_t i = 0; i < disks.count && !Saturated(total, widest); ++i) {
     AddDisk(disk, widest, total);
@@ -131,8 +155,8 @@ cv::Mat1b DilateWide(const cv::Mat1b& region, const DiskChain& disks, bool trans
   const int width = region.cols;
   const int widest = width - 1;
   const RowReach total = ChainReach(disks, transposed, height, widest);
-  const RowsWithin leftward = Within(total, total.right, widest, 1);
-  const RowsWithin rightward = Within(total, total.left, widest, -1);
+  const RowsWithin leftward(total, 1);
+  const RowsWithin rightward(total, -1);
 
   // ends(y, x): one past the last row that a span starting at row y covers in column x.
   std::vector<std::uint16_t> ends(static_cast<std::size_t>(height) * width, 0);

@@ -143,7 +143,8 @@ QEF_API void QEF_GetPerfusionColorImg(QEF_SLXMeasure* obj, uint32_t* out,
  * shell that traces need. Returns its `outCount` points as (x / w, y / h); they belong to the
  * object and last until its next shell. Returns null, and keeps the old shell, when no point lies
  * in the image; and null with no shell when the result has fewer than two points. The growth takes
- * a few passes over the image, whatever the thickness. */
+ * a few passes over the image, whatever the thickness; `w` x `h` may have at most 2^25 pixels (a
+ * display of 7680 x 4320 fits), and a larger image is refused. */
 QEF_API const double* QEF_GetShellOuterPoints(QEF_SLXMeasure* obj, int32_t w, int32_t h,
                                               const double* points, int32_t count,
                                               int32_t* outCount, double shellThickness,
