@@ -148,39 +148,46 @@ RowReach ChainReach(const DiskChain& disks, bool transposed, int rows, int wides
   return total;
 }
 
-// The region on rows no longer than its rows are many, which keeps the row reach short. Its rows
-// are then at most sqrt(2^31) many, so that a row number fits 16 bits.
-cv::Mat1b DilateWide(const cv::Mat1b& region, const DiskChain& disks, bool transposed) {
-  const int height = region.rows;
+// ends(y, x): one past the last row that a span starting at row y covers in column x. A row's
+// nearest region pixel on either side of a pixel covers the rows that reach that far.
+std::vector<std::uint16_t> SpanEnds(const cv::Mat1b& region, const RowsWithin& leftward,
+                                    const RowsWithin& rightward) {
   const int width = region.cols;
-  const int widest = width - 1;
-  const RowReach total = ChainReach(disks, transposed, height, widest);
-  const RowsWithin leftward(total, 1);
-  const RowsWithin rightward(total, -1);
-
-  // ends(y, x): one past the last row that a span starting at row y covers in column x.
-  std::vector<std::uint16_t> ends(static_cast<std::size_t>(height) * width, 0);
+  std::vector<std::uint16_t> ends(static_cast<std::size_t>(region.rows) * width, 0);
   constexpr int kNone = std::numeric_limits<int>::max();
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < region.rows; ++y) {
     const std::uint8_t* row = region[y];
     for (int x = 0, nearest = kNone; x < width; ++x) {
       if (row[x] != 0) nearest = x;
-      if (nearest != kNone) Cover(leftward, x - nearest, y, height, ends.data(), width, x);
+      if (nearest != kNone) Cover(leftward, x - nearest, y, region.rows, ends.data(), width, x);
     }
     for (int x = width - 1, nearest = kNone; x >= 0; --x) {
       if (row[x] != 0) nearest = x;
-      if (nearest != kNone) Cover(rightward, nearest - x, y, height, ends.data(), width, x);
+      if (nearest != kNone) Cover(rightward, nearest - x, y, region.rows, ends.data(), width, x);
     }
   }
-  cv::Mat1b grown(region.size());
-  std::vector<int> coveredTo(width, 0);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      coveredTo[x] = std::max<int>(coveredTo[x], ends[static_cast<std::size_t>(y) * width + x]);
+  return ends;
+}
+
+// 255 where a span covers the pixel.
+cv::Mat1b Covered(const std::vector<std::uint16_t>& ends, cv::Size size) {
+  cv::Mat1b grown(size);
+  std::vector<int> coveredTo(size.width, 0);
+  for (int y = 0; y < size.height; ++y) {
+    const std::uint16_t* rowEnds = ends.data() + static_cast<std::size_t>(y) * size.width;
+    for (int x = 0; x < size.width; ++x) {
+      coveredTo[x] = std::max<int>(coveredTo[x], rowEnds[x]);
       grown(y, x) = coveredTo[x] > y ? 255 : 0;
     }
   }
   return grown;
+}
+
+// The region on rows no longer than its rows are many, which keeps the row reach short. Its rows
+// are then at most sqrt(2^31) many, so that a row number fits 16 bits.
+cv::Mat1b DilateWide(const cv::Mat1b& region, const DiskChain& disks, bool transposed) {
+  const RowReach total = ChainReach(disks, transposed, region.rows, region.cols - 1);
+  return Covered(SpanEnds(region, RowsWithin(total, 1), RowsWithin(total, -1)), region.size());
 }
 
 }  // namespace
