@@ -346,12 +346,19 @@ TEST(SlxMaps, RefuseFieldsThatAreNotFiniteWhereTheyAreRead) {
     }
     EXPECT_TRUE(Matches(scanner.Picture(map), fresh)) << field;
   }
-  // The speckle filter takes alpha as a float.
-  SlxScanner speckle = Scanner(1, 1);
-  speckle.param.alpha = 1e300;
-  speckle.Send();
-  EXPECT_FALSE(speckle.Calculate(QEF_SLX_MAP_VELOCITY));
-  EXPECT_TRUE(log.Refused("alpha"));
+  // The speckle filter takes alpha as a float: beyond float's range it is refused, within it taken.
+  for (const double alpha : {1e300, 1e39, -1e39, 3e38, -3e38}) {
+    SlxScanner speckle = Scanner(1, 1);
+    speckle.param.alpha = alpha;
+    speckle.Send();
+    const bool inRange = std::abs(alpha) < 3.4e38;
+    EXPECT_EQ(speckle.Calculate(QEF_SLX_MAP_VELOCITY), inRange) << alpha;
+    if (inRange) {
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty()) << alpha;
+    } else {
+      EXPECT_TRUE(log.Refused("alpha is")) << alpha;
+    }
+  }
   // The third mode neither weights nor filters.
   SlxScanner plain = Scanner(1, 2);
   plain.param.alpha = plain.param.sigmaMax = plain.param.sigmaStep = NAN;
@@ -586,6 +593,101 @@ TEST(SlxMaps, TakeASpecklePresetBeyondFloatsRangeAsTheLargestFloat) {
       EXPECT_TRUE(
           Matches(huge.Picture(QEF_SLX_MAP_VELOCITY), widest.Picture(QEF_SLX_MAP_VELOCITY)));
       EXPECT_TRUE(huge.Calculate(QEF_SLX_MAP_VELOCITY));
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    }
+  }
+}
+
+// Finite presets may still take the speckle filter's float arithmetic out of its range: the steps
+// of a diffusion setting between its two ends, or a product in a step. Such a map is refused,
+// naming the presets, before anything is written; the object then filters as fresh presets do.
+// Values just inside give a picture and are taken.
+TEST(SlxMaps, RefuseSpecklePresetsThatTakeTheFilterBeyondFloatsRange) {
+  using Entries = std::vector<std::pair<const char*, const char*>>;
+  struct Case {
+    Entries entries;
+    const char* culprit;  // null where the map is taken
+    double scale = 2;     // maps of 40 x 32
+  };
+  // Where this phantom's detail is weighted: on maps of 200 x 160, with a coarsest level of 50
+  // x 40.
+  const Entries fewerLevels{{"SLXLevels", "3"}};
+  const Entries noise{{"defactor", "1,0"}};
+  const auto with = [](Entries entries, const char* key, const char* value) {
+    entries.emplace_back(key, value);
+    return entries;
+  };
+  const Case cases[] = {
+      {{{"step", "1e37,1e37"}}, "step 1e+37,1e+37"},
+      {{{"step", "3.4e38,3.4e38"}}, "step 3.4e+38,3.4e+38"},
+      {{{"step", "0.8,3.4e38"}}, "step 0.8,3.4e+38"},
+      {{{"step", "-3.4e38,3.4e38"}}, "step -3.4e+38,3.4e+38"},
+      {{{"step", "3.4e38,-3.4e38"}}, "step 3.4e+38,-3.4e+38"},
+      {{{"alpha", "0.9,1e38"}}, "alpha 0.9,1e+38"},
+      {{{"alpha", "1e38,1e38"}}, "alpha 1e+38,1e+38"},
+      {with(fewerLevels, "k_cfd", "1e300"), "k_cfd 3.40282e+38", 10},
+      {with(fewerLevels, "k_cfd", "-1e300"), "k_cfd -3.40282e+38", 10},
+      {with(noise, "noiseReduction", "1e300"), "noiseReduction 3.40282e+38"},
+      {with(noise, "noiseReduction", "-1e300"), "noiseReduction -3.40282e+38"},
+      {{{"step", "1e36,1e36"}}, nullptr},
+      {{{"step", "-3.4e38,-3.4e38"}}, nullptr},  // a step below 0 diffuses nothing
+      {{{"alpha", "1e36,1e36"}}, nullptr},
+      {with(fewerLevels, "k_cfd", "1e30"), nullptr, 10},
+      {with(noise, "noiseReduction", "1e30"), nullptr}};
+  std::map<int, cv::Mat1i> fresh;
+  for (const int map : {0, 1, 2}) fresh[map] = Scanner(1, 1).Picture(map);
+  LogCapture log;
+  for (const auto& [entries, culprit, scale] : cases) {
+    for (const int map : {0, 1, 2}) {
+      const std::string section =
+          map == QEF_SLX_MAP_VELOCITY ? "SLXKSpeckelParamvel" : "SLXKSpeckelParamden";
+      SCOPED_TRACE(testing::Message()
+                   << entries.back().first << " " << entries.back().second << ", map " << map);
+      SlxScanner scanner = Scanner(1, 1);
+      scanner.param.scale = scale;
+      for (const auto& [key, value] : entries) scanner.presets.Set(section, key, value);
+      scanner.planes[2](0, 0) = -3;
+      scanner.Send();
+      scanner.upper = scanner.lower = 7;
+      const cv::Mat1i picture = scanner.Picture(map);
+      if (culprit == nullptr) {
+        EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+        double lowest = 0;
+        double highest = 0;
+        cv::minMaxIdx(picture, &lowest, &highest);
+        EXPECT_EQ(std::pair(lowest, highest), std::pair(0.0, 255.0));
+        continue;
+      }
+      EXPECT_THAT(log.TakeReports(),
+                  testing::ElementsAre(testing::AllOf(
+                      testing::HasSubstr(culprit), testing::HasSubstr("of " + section),
+                      testing::HasSubstr("float's range, which ends at 3.40282e+38"))));
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+      EXPECT_EQ(scanner.planes[2](0, 0), -3);
+      EXPECT_TRUE(Matches(picture, cv::Mat1i(kSize, SlxScanner::kTissue)));
+
+      for (const auto& [key, value] : entries) {
+        qef_host_presets_set(scanner.presets, section.c_str(), key, nullptr);
+      }
+      scanner.param.scale = 10;
+      scanner.Send();
+      EXPECT_TRUE(Matches(scanner.Picture(map), fresh[map]));
+    }
+  }
+  // So is a density whose power leaves float's range: 1e200 ^ 0.3 is 1e60, a quarter of it once
+  // blurred, while 1e100 ^ 0.3 fits.
+  for (const double density : {1e200, 1e100}) {
+    SlxScanner scanner = Scanner(1, 1);
+    scanner.planes[0](Artery().Middle(kSize)) = density;
+    scanner.upper = 7;
+    EXPECT_EQ(scanner.Calculate(QEF_SLX_MAP_DENSITY), density < 1e150) << density;
+    if (density > 1e150) {
+      EXPECT_THAT(log.TakeReports(),
+                  testing::ElementsAre(testing::AllOf(
+                      testing::HasSubstr("SLXKSpeckelParamden takes reaches 2.48678e+59"),
+                      testing::HasSubstr("ends at 3.40282e+38"))));
+      EXPECT_EQ(scanner.upper, 7);
+    } else {
       EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
     }
   }

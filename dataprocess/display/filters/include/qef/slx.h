@@ -23,8 +23,11 @@
  * A call that comes before what it needs does nothing, reports nothing and returns false. The
  * setters copy their records; a field that cannot work is refused by the call that uses it. So is
  * a real field that is not a finite number, where the call reads it: a field that the variant and
- * mode in force do not read may hold anything. The speckle filter takes `alpha` as a float.
- * Presets: sections "SLXKSpeckelParamden" and "SLXKSpeckelParamvel", for the speckle filter. */
+ * mode in force do not read may hold anything. Mode 1 of the variant that has modes hands `alpha`
+ * to the speckle filter as a float, so there an `alpha` beyond float's range (3.4e38 in magnitude)
+ * is refused, naming it, and one within it is taken; the filter's own presets beyond that range act
+ * as the largest float instead (see QEF_CalSLXImg). Presets: sections "SLXKSpeckelParamden" and
+ * "SLXKSpeckelParamvel", for the speckle filter. */
 
 typedef struct QEF_SLXProcess QEF_SLXProcess;
 
@@ -233,7 +236,17 @@ QEF_API void QEF_CalSLXTraceMaskImg(QEF_SLXProcess* handle, int32_t width, int32
  * The limits are not written. Once the preset is mended, the next map filters as fresh presets do:
  * for the diffusion's keys at once, for the others from the next QEF_SetSLXImgBaseParams. Maps that
  * do without the filter take such presets. A double beyond float's range acts as the largest float
- * of its sign. */
+ * of its sign.
+ *
+ * The filter works in floats. A map that reaches beyond float's range before it is filtered (from
+ * a density of 1e200 raised to `gamma` 0.3, say) is refused, naming its reach; so are finite
+ * presets that take the filter's arithmetic beyond float's range, by one report naming them, their
+ * section and the largest float. Either way the limits are not written. `step`, `alpha`, `sigma` or
+ * `rho` whose iterations step from the first value to the last beyond that range (as 0.8,3.4e38 or
+ * -3.4e38,3.4e38 do) are refused before any work; during the work, the presets of the first step
+ * that takes the map there, such as a `step` or `alpha` of 1e37 in the diffusion, or `k_cfd` or
+ * `noiseReduction` near the largest float. Presets with which the arithmetic stays in range are
+ * taken, however large. */
 QEF_API bool QEF_CalSLXImg(QEF_SLXProcess* handle, double* upper, double* lower, int32_t map);
 
 /* Keeps a copy of the display, then paints a computed map into it through `table`: 256 colours, or

@@ -44,6 +44,17 @@ QEF_HOT_KERNEL bool HoldsNonFinite(const float* row, int count) noexcept {
   return HoldsNonFiniteOf(row, count, std::uint32_t{0x7F800000});
 }
 
+// The largest magnitude's bits: those of a float's magnitude order as its values do, and NaN's
+// above infinity's.
+QEF_HOT_KERNEL std::uint32_t LargestMagnitudeBits(const float* row, int count,
+                                                  std::uint32_t largest) noexcept {
+  constexpr std::uint32_t kMagnitude = 0x7FFFFFFF;
+  for (int x = 0; x < count; ++x) {
+    largest = std::max(largest, std::bit_cast<std::uint32_t>(row[x]) & kMagnitude);
+  }
+  return largest;
+}
+
 template <typename T>
 bool AllRowsFinite(const cv::Mat_<T>& image) {
   for (int y = 0; y < image.rows; ++y) {
@@ -87,6 +98,16 @@ Limits Extremes(const cv::Mat1d& image) {
 bool IsFinite(const cv::Mat1d& image) { return AllRowsFinite(image); }
 
 bool IsFinite(const cv::Mat1f& image) { return AllRowsFinite(image); }
+
+float LargestMagnitude(const cv::Mat1f& image) {
+  constexpr auto kInfinityBits =
+      std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+  std::uint32_t largest = 0;
+  for (int y = 0; y < image.rows; ++y) {
+    largest = LargestMagnitudeBits(image[y], image.cols, largest);
+  }
+  return std::bit_cast<float>(std::min(largest, kInfinityBits));
+}
 
 void Floor(cv::Mat1d image, double threshold) {
   Update(image, [=](double value) { return value < threshold ? 0 : value; });

@@ -37,6 +37,9 @@ Limits Extremes(const cv::Mat1d& image);
 bool IsFinite(const cv::Mat1d& image);
 bool IsFinite(const cv::Mat1f& image);
 
+// The largest magnitude of the image's values: infinite if one of them is NaN or infinite.
+float LargestMagnitude(const cv::Mat1f& image);
+
 // Values below `threshold` become 0.
 void Floor(cv::Mat1d image, double threshold);
 

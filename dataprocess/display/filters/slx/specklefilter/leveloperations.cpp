@@ -39,7 +39,7 @@ void Laplacian(const cv::Mat1f& image, int distance, cv::Mat1f& out) {
 
 // Explicit steps of heat diffusion.
 void FilterAndAdd(cv::Mat1f image, int passes, double diffu) {
-  const float step = 0.2f * static_cast<float>(diffu);
+  const float step = 0.2f * SaturateToFloat(diffu);
   cv::Mat1f laplacian;
   for (int pass = 0; pass < passes; ++pass) {
     Laplacian(image, 1, laplacian);
@@ -63,10 +63,10 @@ cv::Mat1f EdgeMap(const cv::Mat1f& image, const SpeckleLevelDefaults& params) {
 // A power of 0 or less first drops the edges below the mean, or below `diffu`.
 void ToEdgeWeights(cv::Mat1f edges, const SpeckleLevelDefaults& params) {
   if (!(params.power > 0)) {
-    const auto least = static_cast<float>(std::max(cv::mean(edges)[0], params.diffu));
+    const float least = SaturateToFloat(std::max(cv::mean(edges)[0], params.diffu));
     Update(edges, [=](float edge) { return edge < least ? 0 : edge; });
   }
-  const auto exponent = static_cast<float>(std::abs(params.power));
+  const float exponent = SaturateToFloat(std::abs(params.power));
   Update(edges, [=](float edge) { return std::pow(std::abs(edge), exponent); });
 }
 

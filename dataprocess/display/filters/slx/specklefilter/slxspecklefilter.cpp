@@ -6,6 +6,7 @@
 
 #include "common/saturate.h"
 #include "slx/specklefilter/filterwork.h"
+#include "slx/specklefilter/floatrange.h"
 #include "slx/specklefilter/leveloperations.h"
 #include "slx/specklefilter/pyramid.h"
 
@@ -41,16 +42,20 @@ void SLXSpeckleFilter::LoadLevelParams(float diffusionParam) {
 
 void SLXSpeckleFilter::CheckWork(cv::Size map) const {
   CheckFilterable(m_presets, m_diffusion);
+  CheckScheduleRanges(m_section, m_diffusion, m_schedules);
   CheckFilterWork(m_section, m_presets, m_schedules, map);
 }
 
 cv::Mat1d SLXSpeckleFilter::Filter(const cv::Mat1d& map) {
   CheckWork(map.size());
+  CheckMapRange(m_section, map);
+  FloatRangeWatch watch(m_section, m_presets, m_diffusion, map.size());
   const cv::Mat1d kernel = PyramidKernel(m_presets.Lapsigs);
   const Pyramid pyramid = BuildPyramid(map, m_presets.levels, kernel);
 
   cv::Mat1f image = pyramid.coarsest;
   EnhanceLevel(image, m_presets.level);
+  watch.After(FilterStep::kSharpening, image);
   cv::Mat1f weights = BrightnessWeights(image);
   for (int level = m_presets.levels - 2; level > 0; --level) {
     const cv::Mat1f& detail = pyramid.details[level];
@@ -58,28 +63,38 @@ cv::Mat1d SLXSpeckleFilter::Filter(const cv::Mat1d& map) {
     weights = Enlarged(weights, detail.size());
     CarryWeights(weights, DiffusionEdges(image + detail), m_presets.w);
     Diffuse(detail, m_schedules[level + 1]);  // a schedule belongs to the level that is expanded
+    watch.AfterFresh(FilterStep::kDiffusion, detail);
     AddWeightedDetail(image, detail, weights, m_presets.k_cfd);
+    watch.After(FilterStep::kDetailWeighting, image);
     EnhanceLevel(image, m_presets.level);
+    watch.After(FilterStep::kSharpening, image);
   }
   image = Expanded(image, map.size(), kernel);
-  FinishFullSize(image, pyramid.details[0]);
+  FinishFullSize(image, pyramid.details[0], watch);
 
   cv::Mat1d filtered;
   image.convertTo(filtered, CV_64F);
   return filtered;
 }
 
-void SLXSpeckleFilter::FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail) const {
+void SLXSpeckleFilter::FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail,
+                                      FloatRangeWatch& watch) const {
   EnhanceLevel(image, m_presets.level);
+  watch.After(FilterStep::kSharpening, image);
   if (m_presets.defactor == 0) {
-    MixNoise(image, DogNoiseComponent(image + detail, image, m_presets.noise), SobelGradient(image),
-             m_presets.noise);
+    const cv::Mat1f noise = DogNoiseComponent(image + detail, image, m_presets.noise);
+    watch.After(FilterStep::kNoiseTexture, noise);
+    MixNoise(image, noise, SobelGradient(image), m_presets.noise);
+    watch.After(FilterStep::kNoiseMixing, image);
   } else {
     AddScaledDetail(image, detail, m_presets.defactor);
+    watch.After(FilterStep::kFinestDetail, image);
   }
   SuppressGradient(image, m_presets.gradK1, TruncateTo<int>(m_presets.Smooth1),
                    m_presets.level.diffu);
+  watch.After(FilterStep::kSuppression, image);
   UnsharpMaskContrast(image, m_presets.unsharpMask);
+  watch.After(FilterStep::kUnsharpMask, image);
 }
 
 }  // namespace qef::slx

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "fexmor/imagefilters.h"
+#include "slx/specklefilter/floatrange.h"
 #include "slx/specklefilter/specklepresets.h"
 #include "tovrand/tovrand.h"
 
@@ -23,11 +24,12 @@ class SLXSpeckleFilter {
   // image, or would take more than about 2 s on one core.
   void CheckWork(cv::Size map) const;
 
-  // The result is on a scale of 0 .. 255, whatever the map's.
+  // The result is on a scale of 0 .. 255, whatever the map's. Refuses the map once the presets take
+  // the filter's arithmetic beyond float's range.
   cv::Mat1d Filter(const cv::Mat1d& map);
 
  private:
-  void FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail) const;
+  void FinishFullSize(cv::Mat1f image, const cv::Mat1f& detail, FloatRangeWatch& watch) const;
 
   std::string m_section;
   TovrandResReference m_source;
