@@ -1,5 +1,10 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -116,6 +121,78 @@ TEST(SlxDrawing, EarlyCallsDoNothingAndBadOnesAreRefused) {
   EXPECT_TRUE(log.Refused("table"));
   EXPECT_FALSE(QEF_CalSLXImg(scanner.Handle(), nullptr, &scanner.lower, 3));
   EXPECT_TRUE(log.Refused("upper"));
+}
+
+// The maps, masks and video frames are made at the display rectangle's whole size, and each of its
+// rows and columns costs buffers too. One that would cost more than the bound is refused by the
+// calls that make them, naming the rectangle and the limit, with nothing written; what needs a map
+// or a video then does nothing. The bound admits the hosts' displays, and thin rectangles up to the
+// same cost.
+TEST(SlxDrawing, RefuseADisplayRectangleThatCostsMoreThanTheBound) {
+  cv::Mat1d values(24, 32);
+  for (int y = 0; y < values.rows; ++y) {
+    for (int x = 0; x < values.cols; ++x) values(y, x) = 1 + (x * 7 + y * 3) % 11;
+  }
+  SlxScanner scanner = Showing(values);
+  const SLXImgDrawParams draw = scanner.draw;
+  const cv::Mat1i fresh = scanner.Picture(QEF_SLX_MAP_DENSITY);
+  const SLXTrackPoint point{5, 5, -1};
+  const int32_t count = 1;
+  const SLXVideoParams video{1, 1, 3};
+  LogCapture log;
+  for (const auto& [cols, rows] : {std::pair(67108864, 1),
+                                   {1, 67108864},
+                                   {8192, 8192},
+                                   {4089, 4089},  // just over: 4088 x 4088 is the largest square
+                                   {1864135, 1},
+                                   {1, 1864135}}) {
+    const std::string rectangle =
+        "roiPixelWidth x roiPixelHeight is " + std::to_string(cols) + " x " + std::to_string(rows);
+    SCOPED_TRACE(rectangle);
+    const auto refused = [&] {
+      return testing::ElementsAre(
+          testing::AllOf(testing::HasSubstr(rectangle), testing::HasSubstr("at most 16777216")));
+    };
+    scanner.draw.roiPixelWidth = cols;
+    scanner.draw.roiPixelHeight = rows;
+    scanner.Send();
+    for (const int map : {0, 1, 2, 3, 4}) {
+      scanner.upper = scanner.lower = 7;
+      EXPECT_FALSE(scanner.Calculate(map)) << map;
+      EXPECT_THAT(log.TakeReports(), refused()) << map;
+      EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0)) << map;
+    }
+    scanner.PrepareVideo(video, {{point}, {count}});
+    EXPECT_THAT(log.TakeReports(), refused());
+    EXPECT_EQ(std::pair(scanner.lower, scanner.upper), std::pair(7.0, 7.0));
+    std::vector<std::uint32_t> out(values.total(), 7);
+    QEF_CalSLXVideo(scanner.Handle(), out.data(), &video, &point, 1, &count, scanner.table.data(),
+                    0);
+    EXPECT_THAT(log.TakeReports(), refused());
+    EXPECT_EQ(std::count(out.begin(), out.end(), 7), std::ssize(out));
+
+    const cv::Mat1i shown = scanner.display.clone();
+    std::vector<std::uint8_t> measured(values.total(), 7);
+    EXPECT_FALSE(
+        QEF_CalSLXMeasurImg(scanner.Handle(), measured.data(), 0, &scanner.upper, &scanner.lower));
+    QEF_DrawSLXImg(scanner.Handle(), 0, scanner.table.data(), 0);
+    QEF_DrawSLXVideo(scanner.Handle(), 0, scanner.table.data(), 0);
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+    EXPECT_EQ(std::count(measured.begin(), measured.end(), 7), std::ssize(measured));
+    EXPECT_TRUE(Matches(scanner.display, shown));
+
+    scanner.draw = draw;
+    scanner.Send();
+    EXPECT_TRUE(Matches(scanner.Picture(QEF_SLX_MAP_DENSITY), fresh));
+  }
+  for (const auto& [cols, rows] :
+       {std::pair(4088, 4088), {1864134, 1}, {1, 1864134}, {3840, 2160}, {640, 480}}) {
+    scanner.draw.roiPixelWidth = cols;
+    scanner.draw.roiPixelHeight = rows;
+    scanner.Send();
+    EXPECT_TRUE(scanner.Calculate(4)) << cols << " x " << rows;  // the region mask alone
+    EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "phantoms/slxscanner.h"
 #include "qef_filters.h"
+#include "slx/imaging/videokernels.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/peakmemory.h"
@@ -238,6 +239,27 @@ TEST(SlxVideo, RefusesBadFramesAndCountsAndKeepsThePreparedVideo) {
   scanner.PrepareVideo({1, 1, 1}, {{{9, 9, 1}}, {1, -1}});
   EXPECT_TRUE(log.Refused("counts"));
   EXPECT_TRUE(Matches(scanner.VideoFrame(1), before));
+}
+
+// The dots are spread from their own places, not by a pass over the whole frame: against the
+// convolution with mirrored borders, on frames from 1 x 1 up, thin ones included, for every radius.
+TEST(SlxVideo, SpreadingTheDotsMatchesTheConvolution) {
+  cv::RNG random(11);
+  for (const cv::Size size : {cv::Size(1, 1), {1, 9}, {9, 1}, {2, 3}, {3, 7}, {7, 2}, {8, 8}}) {
+    for (int radius = 1; radius <= 3; ++radius) {
+      cv::Mat1d impulses = cv::Mat1d::zeros(size);
+      std::vector<cv::Point> places;
+      for (int dot = 0; dot < 4; ++dot) {
+        const cv::Point place(random.uniform(0, size.width), random.uniform(0, size.height));
+        impulses(place) += random.uniform(-1.0, 1.0);
+        places.push_back(place);
+      }
+      cv::Mat1d expected;
+      cv::filter2D(impulses, expected, -1, slx::Disc(radius), {-1, -1}, 0, cv::BORDER_REFLECT_101);
+      slx::SpreadToDiscs(impulses, places, slx::Disc(radius));
+      EXPECT_TRUE(Matches(impulses, expected, 1e-12)) << size << ", radius " << radius;
+    }
+  }
 }
 
 #ifndef QEF_SANITIZED  // the sanitizers hold on to freed memory

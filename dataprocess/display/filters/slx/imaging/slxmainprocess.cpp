@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include <opencv2/imgproc.hpp>
@@ -15,6 +16,12 @@ namespace qef::slx {
 namespace {
 
 constexpr Limits kFullCircle{0, 360};  // degrees
+// The maps, masks and video frames are made at the display rectangle's whole size, whatever part of
+// it the display shows, at up to 26 ns and 26 bytes a pixel for a video frame on one core. Each row
+// and each column adds the tables and buffers of a resampling, as much as 8 pixels do: a rectangle
+// of 16,777,216 x 1 took 3.2 s. Bounded so, a call takes at most about 0.75 s and 450 MB.
+constexpr std::int64_t kMaxRectangleCost = 1 << 24;  // pixels
+constexpr std::int64_t kLineCost = 8;                // pixels, for each row and each column
 // Every step of a map costs time for each of its pixels, up to 0.3 us on one core in the speckle
 // filter's mode: about 2 s at this size. Hosts make maps of 3000 x 2400.
 constexpr int kMaxMapPixels = 8'000'000;
@@ -93,7 +100,17 @@ GreyMap* SLXMainProcess::StoredMap(int map) {
 }
 
 cv::Size SLXMainProcess::RectangleSize() const {
-  return WorkSize("roiPixelWidth x roiPixelHeight", m_draw->roiPixelWidth, m_draw->roiPixelHeight);
+  const std::int64_t cols = m_draw->roiPixelWidth;
+  const std::int64_t rows = m_draw->roiPixelHeight;
+  const std::int64_t cost = cols * rows + kLineCost * (cols + rows);
+  if (cols >= 1 && rows >= 1 && cost > kMaxRectangleCost) {
+    Refuse("roiPixelWidth x roiPixelHeight is ", cols, " x ", rows, ", which costs as much as ",
+           cost, " pixels (its own and ", kLineCost,
+           " for each row and each column); a display rectangle may cost at most ",
+           kMaxRectangleCost);
+  }
+  return WorkSize("roiPixelWidth x roiPixelHeight", static_cast<double>(cols),
+                  static_cast<double>(rows));
 }
 
 // The size follows the whole plane, so a smaller region is computed in finer detail.
@@ -184,6 +201,7 @@ Stencil SLXMainProcess::CurrentStencil() const {
 std::optional<double> SLXMainProcess::PrepareVideo(const SLXVideoParams& params,
                                                    const Tracks& tracks) {
   if (!HasRecords()) return std::nullopt;
+  const cv::Size size = RectangleSize();
   Finite("particleSize", params.particleSize);
   Finite("videoMode", params.videoMode);
   Finite("gain", params.gain);
@@ -194,8 +212,7 @@ std::optional<double> SLXMainProcess::PrepareVideo(const SLXVideoParams& params,
   const cv::Mat1d speeds = planes.Speed();
   const cv::Mat1d density = planes.Density()(region);
   const cv::Mat1d flow = planes.Signed()(region);
-  SLXVideoGenerator video(params, tracks, geometry,
-                          SignedDensity(density, flow, videoExp, RectangleSize()));
+  SLXVideoGenerator video(params, tracks, geometry, SignedDensity(density, flow, videoExp, size));
   const double topSpeed = std::min(TopSpeed(speeds), TopSpeed(speeds(region)));
 
   Floor(planes.HostSpeed(), 0);

@@ -46,12 +46,13 @@ SLXVideoGenerator::SLXVideoGenerator(const SLXVideoParams& params, const Tracks&
 
 cv::Mat1b SLXVideoGenerator::RenderFrame(int frame) {
   m_frame = 0.0;
+  m_stamped.clear();
   if (m_videoMode == kTailOverDensity || m_videoMode == kLoopingTailAlone) {
     StampTail(frame);
   } else {
-    StampDots(m_frame, m_dots[frame], 1);
+    Stamp(frame, 1);
   }
-  SpreadToDiscs(m_frame, m_disc, m_padded);
+  SpreadToDiscs(m_frame, m_stamped, m_disc);
 
   const Limits dots = Extremes(m_frame);
   const double gain = m_gain * m_peak / OneIfAbsent(dots.LargerMagnitude());
@@ -64,11 +65,16 @@ cv::Mat1b SLXVideoGenerator::RenderFrame(int frame) {
   return VideoGreys(m_frame, m_range);
 }
 
+void SLXVideoGenerator::Stamp(int frame, double weight) {
+  StampDots(m_frame, m_dots[frame], weight);
+  for (const Dot& dot : m_dots[frame]) m_stamped.push_back(dot.pixel);
+}
+
 void SLXVideoGenerator::StampTail(int frame) {
   const std::array<double, kTailLength> weights = TailWeights();
   const int beforeFirst = m_videoMode == kLoopingTailAlone ? FrameCount() - 1 : 0;
   for (const double weight : weights) {
-    StampDots(m_frame, m_dots[frame], weight);
+    Stamp(frame, weight);
     frame = frame > 0 ? frame - 1 : beforeFirst;
   }
 }

@@ -28,6 +28,7 @@ class SLXVideoGenerator {
   static constexpr int kTailOverDensity = 1;
   static constexpr int kLoopingTailAlone = 2;
 
+  void Stamp(int frame, double weight);
   void StampTail(int frame);
 
   int m_videoMode;
@@ -39,7 +40,7 @@ class SLXVideoGenerator {
   double m_range = 0;  // that of the weaker, or of the only one, where frames are cut
 
   cv::Mat1d m_frame;
-  cv::Mat1d m_padded;
+  std::vector<cv::Point> m_stamped;  // the pixels of the frame's dots
 };
 
 }  // namespace qef::slx

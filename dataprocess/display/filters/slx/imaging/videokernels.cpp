@@ -34,6 +34,31 @@ void AddDisc(cv::Mat1d& image, const cv::Mat1d& disc, cv::Point corner, double w
   }
 }
 
+struct Impulse {
+  cv::Point place;
+  double value;
+};
+
+// In the order of rows, and of columns within a row.
+bool IsBefore(cv::Point a, cv::Point b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+
+// Where the pixel at `index` of a line of `length` shows in a copy inside a mirrored border of
+// `radius` pixels, in order.
+std::vector<int> Showings(int index, int length, int radius) {
+  std::vector<int> showings;
+  const auto add = [&](int from, int to) {
+    for (int padded = from; padded < to; ++padded) {
+      if (cv::borderInterpolate(padded - radius, length, cv::BORDER_REFLECT_101) == index) {
+        showings.push_back(padded);
+      }
+    }
+  };
+  add(0, radius);
+  showings.push_back(index + radius);
+  add(length + radius, length + 2 * radius);
+  return showings;
+}
+
 // Whether the weaker sense of flow is no more than rounding noise beside the stronger.
 bool LacksASense(Limits extremes) {
   const double negative = std::max(0.0, -extremes.lower);
@@ -89,15 +114,27 @@ cv::Mat1d Disc(int radius) {
   return disc;
 }
 
-void SpreadToDiscs(cv::Mat1d impulses, const cv::Mat1d& disc, cv::Mat1d& padded) {
+// The impulses are spread as if the image lay inside a mirrored border of the disc's radius, from
+// each pixel of the bordered copy in turn, row by row, as a pass over such a copy would: but only
+// from the places of the impulses and their mirror images.
+void SpreadToDiscs(cv::Mat1d impulses, std::vector<cv::Point> places, const cv::Mat1d& disc) {
   const int radius = disc.rows / 2;
-  cv::copyMakeBorder(impulses, padded, radius, radius, radius, radius, cv::BORDER_REFLECT_101);
-  impulses = 0.0;
-  for (int y = 0; y < padded.rows; ++y) {
-    const double* row = padded[y];
-    for (int x = 0; x < padded.cols; ++x) {
-      if (row[x] != 0) AddDisc(impulses, disc, {x - 2 * radius, y - 2 * radius}, row[x]);
+  std::sort(places.begin(), places.end(), IsBefore);
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::vector<Impulse> bordered;
+  for (const cv::Point& place : places) {
+    const double value = impulses(place);
+    if (value == 0) continue;
+    for (const int y : Showings(place.y, impulses.rows, radius)) {
+      for (const int x : Showings(place.x, impulses.cols, radius))
+        bordered.push_back({{x, y}, value});
     }
+    impulses(place) = 0;
+  }
+  std::sort(bordered.begin(), bordered.end(),
+            [](const Impulse& a, const Impulse& b) { return IsBefore(a.place, b.place); });
+  for (const auto& [place, value] : bordered) {
+    AddDisc(impulses, disc, {place.x - 2 * radius, place.y - 2 * radius}, value);
   }
 }
 

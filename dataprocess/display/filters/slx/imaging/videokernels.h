@@ -35,9 +35,9 @@ void StampDots(cv::Mat1d impulses, const std::vector<Dot>& dots, double weight);
 // The share of each pixel that a disc of radius 1, 2 or 3 covers, over the disc's area.
 cv::Mat1d Disc(int radius);
 
-// Convolves with the disc, borders reflected, at a cost that follows the number of impulses.
-// `padded` is a work buffer.
-void SpreadToDiscs(cv::Mat1d impulses, const cv::Mat1d& disc, cv::Mat1d& padded);
+// Convolves with the disc, borders reflected, where every pixel but those at `places` is 0. The
+// cost follows the number of impulses, not the image's size.
+void SpreadToDiscs(cv::Mat1d impulses, std::vector<cv::Point> places, const cv::Mat1d& disc);
 
 // The magnitude of the weaker sense of flow. Where only one sense is present, it is that sense's
 // own: the absent one counts as reaching it, so that no flow stays between the two.
