@@ -7,9 +7,11 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <opencv2/imgproc.hpp>
 
 #include "phantoms/slxscanner.h"
 #include "qef_filters.h"
+#include "slx/imaging/drawing.h"
 #include "tests/support/images.h"
 #include "tests/support/logcapture.h"
 
@@ -192,6 +194,37 @@ TEST(SlxDrawing, RefuseADisplayRectangleThatCostsMoreThanTheBound) {
     scanner.Send();
     EXPECT_TRUE(scanner.Calculate(4)) << cols << " x " << rows;  // the region mask alone
     EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+  }
+}
+
+// The trace mask is filled row by row from the sides of the polygon; a pixel is in it when it lies
+// strictly inside, as OpenCV's test of each pixel says, for polygons that cross themselves, have
+// level and collinear sides, repeat vertices, or reach beyond the display.
+TEST(SlxDrawing, TheTraceMaskHoldsThePixelsStrictlyInsideThePolygon) {
+  const cv::Size size(13, 11);
+  cv::RNG random(3);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int count = 3 + trial % 9;
+    const int reach = trial % 4 == 0 ? 40 : 16;
+    const int farthest = trial % 10 == 0 ? 1'000'000'000 : 3;  // as far as points may lie
+    std::vector<double> coordinates;
+    std::vector<cv::Point> polygon;
+    for (int i = 0; i < count; ++i) {
+      const bool far = i % 2 == 0;
+      const cv::Point vertex(far ? random.uniform(-farthest, farthest) : random.uniform(-3, reach),
+                             far ? random.uniform(-farthest, farthest) : random.uniform(-3, reach));
+      coordinates.insert(coordinates.end(), {double(vertex.x), double(vertex.y)});
+      if (std::find(polygon.begin(), polygon.end(), vertex) == polygon.end()) {
+        polygon.push_back(vertex);
+      }
+    }
+    cv::Mat1b expected(size);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        expected(y, x) = cv::pointPolygonTest(polygon, cv::Point(x, y), false) > 0 ? 1 : 0;
+      }
+    }
+    ASSERT_TRUE(Matches(slx::PolygonMask(size, coordinates), expected)) << trial;
   }
 }
 

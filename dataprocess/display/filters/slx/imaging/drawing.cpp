@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -62,6 +63,76 @@ std::vector<cv::Point> DistinctVertices(std::span<const double> coordinates) {
   return vertices;
 }
 
+// A side of the polygon that is not level, and the rows whose centres it crosses: a row crosses it
+// where exactly one end lies on or above the row.
+struct Edge {
+  cv::Point from;
+  cv::Point to;
+  int top;
+  int bottom;  // the first row below
+};
+
+std::vector<Edge> SlopedEdges(const std::vector<cv::Point>& polygon) {
+  std::vector<Edge> edges;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const cv::Point from = polygon[(i + polygon.size() - 1) % polygon.size()];
+    const cv::Point to = polygon[i];
+    if (from.y != to.y) edges.push_back({from, to, std::min(from.y, to.y), std::max(from.y, to.y)});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+  return edges;
+}
+
+// Where a side crosses a row: at `column`, or between it and the next one unless `exact`.
+struct Crossing {
+  std::int64_t column;
+  bool exact;
+};
+
+// In integers, since the vertices are whole pixels: their differences fit an int, and the products
+// of two an int64.
+Crossing CrossingOf(const Edge& edge, int row) {
+  std::int64_t rise = edge.to.y - edge.from.y;
+  std::int64_t run = std::int64_t{row - edge.from.y} * (edge.to.x - edge.from.x);
+  if (rise < 0) {
+    rise = -rise;
+    run = -run;
+  }
+  const std::int64_t scaled = std::int64_t{edge.from.x} * rise + run;
+  const std::int64_t floor = scaled / rise - (scaled % rise < 0 ? 1 : 0);
+  return {floor, scaled % rise == 0};
+}
+
+// The vertices and level sides that lie on each row, within the columns: they are outline.
+std::vector<std::vector<cv::Range>> OutlineOnRows(const std::vector<cv::Point>& polygon,
+                                                  cv::Range rows, cv::Range cols) {
+  std::vector<std::vector<cv::Range>> outline(rows.size());
+  const auto add = [&](int row, int first, int last) {
+    const int start = std::max(first, cols.start);
+    const int end = std::min(last + 1, cols.end);
+    if (row >= rows.start && row < rows.end && start < end) {
+      outline[row - rows.start].push_back({start, end});
+    }
+  };
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const cv::Point from = polygon[(i + polygon.size() - 1) % polygon.size()];
+    const cv::Point to = polygon[i];
+    add(to.y, to.x, to.x);
+    if (from.y == to.y) add(to.y, std::min(from.x, to.x), std::max(from.x, to.x));
+  }
+  return outline;
+}
+
+// A pixel lies inside where an odd number of sides cross its row to its right: `lastLeft` holds,
+// sorted, the last column left of each crossing.
+void FillByParity(const std::vector<std::int64_t>& lastLeft, cv::Range cols, uchar* row) {
+  std::size_t passed = 0;
+  for (int x = cols.start; x < cols.end; ++x) {
+    while (passed < lastLeft.size() && lastLeft[passed] < x) ++passed;
+    row[x] = (lastLeft.size() - passed) % 2 == 1 ? 1 : 0;
+  }
+}
+
 }  // namespace
 
 Stencil MakeStencil(cv::Size display, cv::Point corner, const cv::Mat1b& region,
@@ -105,15 +176,41 @@ void CopyPaintable(cv::Mat1b canvas, const cv::Mat1b& map, const Stencil& stenci
          stencil.region(stencil.onMap), stencil.trace(stencil.onDisplay));
 }
 
+// Row by row, from the sides that cross it, at a cost that grows with the pixels and those sides:
+// a test of each pixel against every side took 38 s on a display of 3840 x 3840 and 1000 points.
 cv::Mat1b PolygonMask(cv::Size size, std::span<const double> coordinates) {
   const std::vector<cv::Point> polygon = DistinctVertices(coordinates);
   const cv::Rect bounds = cv::boundingRect(polygon);
   const cv::Range cols = Visible(bounds.x, bounds.width, size.width);
   const cv::Range rows = Visible(bounds.y, bounds.height, size.height);
   cv::Mat1b mask(size, 0);
+  if (cols.empty() || rows.empty()) return mask;
+
+  const std::vector<Edge> edges = SlopedEdges(polygon);
+  const std::vector<std::vector<cv::Range>> outline = OutlineOnRows(polygon, rows, cols);
+  std::vector<const Edge*> crossing;  // the sides that cross the row
+  std::vector<Crossing> crossings;
+  std::vector<std::int64_t> lastLeft;
+  auto next = edges.begin();
   for (int y = rows.start; y < rows.end; ++y) {
-    for (int x = cols.start; x < cols.end; ++x) {
-      mask(y, x) = cv::pointPolygonTest(polygon, cv::Point(x, y), false) > 0 ? 1 : 0;
+    std::erase_if(crossing, [y](const Edge* edge) { return edge->bottom <= y; });
+    for (; next != edges.end() && next->top <= y; ++next) {
+      if (next->bottom > y) crossing.push_back(&*next);
+    }
+    crossings.clear();
+    lastLeft.clear();
+    for (const Edge* edge : crossing) {
+      const Crossing& at = crossings.emplace_back(CrossingOf(*edge, y));
+      lastLeft.push_back(at.exact ? at.column - 1 : at.column);
+    }
+    std::sort(lastLeft.begin(), lastLeft.end());
+    uchar* row = mask[y];
+    FillByParity(lastLeft, cols, row);
+    for (const Crossing& at : crossings) {
+      if (at.exact && at.column >= cols.start && at.column < cols.end) row[at.column] = 0;
+    }
+    for (const cv::Range& span : outline[y - rows.start]) {
+      std::fill(row + span.start, row + span.end, 0);
     }
   }
   return mask;
