@@ -1,6 +1,9 @@
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -88,6 +91,37 @@ TEST(FilterPlugin, ExportsReachTheirEntriesOfThePluginsTables) {
   EXPECT_EQ(QEF_KSpeckle2_ReleaseFilterInstance(manager, instance), 101);
   EXPECT_EQ(call.entry, 1);
   EXPECT_EQ(call.pointers[0], kept);
+}
+
+// A frame may have 33,554,432 pixels (8192 x 4096), whatever its shape; the slot plug-in touches
+// none, so frames at the bound cost nothing here. One past it is refused with a report and never
+// reaches the plug-in. Sizes below 0 are the plug-in's to judge.
+TEST(FilterPlugin, RefusesAFrameOfMorePixelsThanTheBound) {
+  FilterInstanceManager* manager = nullptr;
+  ASSERT_EQ(FilterPluginHost("SlotPlugin.dll").LoadFilterPlugin(&manager), 0);
+  const os::Module plugin("SlotPlugin.dll");
+  const SlotCall& call = *plugin.Find<const SlotCall*()>("slot_plugin_last_call")();
+  FilterInstance* instance = nullptr;
+  ASSERT_EQ(QEF_KSpeckle2_CreateFilterInstance(manager, &instance), 100);
+  const uchar src = 1;
+  uchar dst = 2;
+  for (const auto& [width, height] :
+       {std::pair{8192, 4096}, {4096, 8192}, {1, 33554432}, {-3, -5}}) {
+    EXPECT_EQ(QEF_KSpeckle2_filter(instance, &src, &dst, width, height), 106);
+    EXPECT_THAT(call.ints, ElementsAre(width, height, 0));
+  }
+  LogCapture log;
+  const std::pair<int, int> refused[] = {{8193, 4096}, {4096, 8193}, {65535, 32767}};
+  for (const auto& [width, height] : refused) {
+    EXPECT_EQ(QEF_KSpeckle2_setPreset(instance, 0), 101);
+    EXPECT_EQ(QEF_KSpeckle2_filter(instance, &src, &dst, width, height), 0);
+    EXPECT_TRUE(log.Refused(std::to_string(width) + " x " + std::to_string(height) + " has " +
+                            std::to_string(std::int64_t{width} * height) +
+                            " pixels, which may be at most 33554432"));
+    EXPECT_EQ(call.entry, 1);
+  }
+  EXPECT_EQ(dst, 2);
+  EXPECT_EQ(QEF_KSpeckle2_ReleaseFilterInstance(manager, instance), 101);
 }
 
 TEST(FilterPlugin, StrongerPresetsRaiseContrastToNoiseFurther) {

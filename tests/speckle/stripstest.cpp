@@ -1,6 +1,9 @@
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -45,7 +48,8 @@ TEST(StripThreads, WorkersRunAtIdlePriorityAndReportTheStripThatFails) {
   const cv::Mat1b frame(4, 100);
   LogCapture log;
   WorkerCrew crew(3);
-  crew.Prepare(frame, 3, 4, 8, [&](int i, const BlockRect&) -> FilterProxy& { return jobs[i]; });
+  crew.Prepare(frame, crew.Cut(frame.cols, 3, 4, 8),
+               [&](int i, const BlockRect&) -> FilterProxy& { return jobs[i]; });
 
   jobs[1].throws = true;
   EXPECT_FALSE(crew.Run());
@@ -211,6 +215,43 @@ TEST(ImportedFilter, FollowsPresetOptionZoomAndGeometry) {
   EXPECT_FALSE(Matches(filter.Despeckled(stripes, 1, ""), stripes));
   EXPECT_EQ(QEF_KSpeckleNcd_SetGeometry(filter.Handle(), true, 0.1f, 0.1f, 0, 60), 0);
   EXPECT_TRUE(Matches(filter.Despeckled(stripes, 1), stripes));
+}
+
+// A call may filter 5,242,880 pixels (2560 x 2048): those of the frame, or of its strips with
+// their overlaps. Two strips of 2440 columns with overlaps of 60 filter 2560 x 2048. A frame just
+// past is refused with one report that gives its size and the bound, before any pixel is read.
+TEST(ImportedFilter, RefusesAFrameOfMorePixelsThanTheBound) {
+  struct Case {
+    cv::Size size;
+    int threads;
+    const char* report;  // null where the frame is filtered
+  };
+  const Case cases[] = {
+      {{2560, 2048}, 1, nullptr},
+      {{2561, 2048}, 1, "the frame of 2561 x 2048 pixels has 5244928 pixels to filter"},
+      {{1, 5242881}, 1, "the frame of 1 x 5242881 pixels has 5242881"},
+      {{2440, 2048}, 2, nullptr},
+      {{2441, 2048}, 2, "2441 x 2048 pixels in 2 strips with overlaps of 60 columns has 5244928"},
+      {{65535, 32767}, 2, "65535 x 32767"}};
+  const host::Presets presets("KspeckleSRIParam", {{"Iterations", "0"}});
+  const host::ImportedFilter filter(presets, 2);
+  std::vector<std::uint8_t> pixels(64, 7);  // stands for a refused frame, which is never touched
+  LogCapture log;
+  for (const auto& [size, threads, report] : cases) {
+    SCOPED_TRACE(testing::Message() << size << " on " << threads);
+    if (report == nullptr) {
+      EXPECT_FALSE(filter.Despeckled(RandomFrame(size, 1), threads).empty());
+      EXPECT_THAT(log.TakeReports(), IsEmpty());
+      continue;
+    }
+    EXPECT_FALSE(QEF_KspeckleNcd_doFilterFrame(filter.Handle(), pixels.data(), pixels.data(),
+                                               size.width, size.height, threads, 60, 0, nullptr,
+                                               0));
+    EXPECT_TRUE(log.Refused(report));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), 64);
+  }
+  const cv::Mat1b src = RandomFrame({30, 30}, 2);
+  EXPECT_TRUE(Matches(filter.Despeckled(src, 2), filter.Despeckled(src, 1), 1));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -26,7 +27,6 @@ namespace {
 using host::kWaveletPreset;
 using host::kWaveletSection;
 using host::WaveletDespeckled;
-using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -472,91 +472,180 @@ TEST(WaveletFilter, RefusesAFinitePresetWhoseArithmeticLeavesItsRange) {
   }
 }
 
-// Padded to multiples of 32, these frames have 2^31 pixels or more: each is refused with one report
-// that gives its size and the limit, before anything is read or written.
-TEST(WaveletFilter, RefusesAFrameTooLargeToHold) {
+// A frame's planes, its size padded to multiples of 32, may have 4,194,304 pixels (2048 x 2048),
+// and the planes of its strips with their overlaps four times as many. Each frame just inside is
+// filtered, which with the presets' defaults gives it back; each just past is refused with one
+// report that gives its size, its padded size and the limit, before anything is read or written.
+TEST(WaveletFilter, RefusesAFrameWhosePlanesPassTheLimit) {
   struct Case {
     cv::Size size;
     int threads;
+    int overlap;
+    std::vector<const char*> report;  // empty where the frame is filtered
   };
-  const Case cases[] = {{{1, 67108864}, 1},
-                        {{1, 67108864}, 2},
-                        {{65535, 32767}, 1},
-                        {{2147483616, 1}, 1},
-                        {{2147483616, 1}, 2}};
+  const char* const planeLimit = "at most 4194304 pixels";
+  const Case cases[] = {
+      {{1, 131072}, 1, 0, {}},
+      {{1, 131073}, 1, 0, {"1 x 131073 pixels needs planes of 32 x 131104", planeLimit}},
+      {{2048, 2048}, 1, 0, {}},
+      {{2049, 2048}, 1, 0, {"2049 x 2048 pixels needs planes of 2080 x 2048", planeLimit}},
+      {{65536, 64}, 2, 32, {}},
+      {{65537, 64}, 2, 32, {"65537 x 64 pixels needs planes of 65568 x 64", planeLimit}},
+      // Overlaps as wide as the frame: each strip spans all of it.
+      {{16384, 256}, 4, 16384, {}},
+      {{16384, 256},
+       5,
+       16384,
+       {"16384 x 256 pixels needs the planes of its 5 strips",
+        "20971520 pixels in all, which may be at most 16777216"}},
+      {{1, 67108864}, 1, 0, {"1 x 67108864", planeLimit}},
+      {{1, 67108864}, 2, 0, {"1 x 67108864", planeLimit}},
+      {{65535, 32767}, 1, 0, {"65535 x 32767", planeLimit}},
+      {{2147483616, 1}, 1, 0, {"2147483616 x 1", planeLimit}},
+      {{2147483616, 1}, 2, 0, {"2147483616 x 1", planeLimit}}};
+  const host::Presets presets;
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(5, presets), QEF_KSpeckle1Thread_Delete);
+  std::vector<std::uint8_t> pixels(64, 7);  // stands for a refused frame, which is never touched
+  LogCapture log;
+  for (const auto& [size, threads, overlap, report] : cases) {
+    const std::string shape = std::to_string(size.width) + " x " + std::to_string(size.height);
+    SCOPED_TRACE(shape + " on " + std::to_string(threads));
+    if (report.empty()) {
+      const cv::Mat1b src = RandomFrame(size, 3);
+      const cv::Mat1b dst(size, 7);
+      EXPECT_TRUE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, size.width,
+                                                    size.width, size.width, size.height, threads,
+                                                    overlap, 1, kWaveletPreset, 0));
+      EXPECT_TRUE(Matches(dst, src));
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+      continue;
+    }
+    EXPECT_FALSE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), pixels.data(), pixels.data(),
+                                                   size.width, size.width, size.width, size.height,
+                                                   threads, overlap, 1, kWaveletPreset, 0));
+    const LogCapture::Lines reports = log.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    for (const char* piece : report) EXPECT_THAT(reports[0], HasSubstr(piece));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), 64);
+  }
+}
+
+// Every iteration of a level that diffuses counts all the pixels of the planes, a frame's or its
+// strips' together, and a call may take 160,000,000 of them: 38 iterations on 2048 x 2048, or 36
+// on its two strips with overlaps of 32 columns, whose planes have 2144 x 2048 pixels. A level
+// without noise to diffuse, or beyond DwtLevels, does not count. Presets past the bound are refused
+// with one report that names them, the planes and the bound; the filter goes on as before.
+TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
+  struct Case {
+    int threads;
+    const char* iterations;
+    const char* levels;
+    std::vector<const char*> report;  // empty where the frame is filtered
+  };
+  const char* const bound = "of which a frame may take at most 160000000";
+  const Case cases[] = {
+      {1, "38,0,0,0,0", "5", {}},
+      {1, "30,4,4,0,1000", "5", {}},  // level 4 has no noise to diffuse
+      {1,
+       "30,4,5,0,0",
+       "5",
+       {"WtDieDaiCiShu gives 39 iterations", "planes of 2048 x 2048 (4194304 pixels)",
+        "163577856 pixel-iterations", bound}},
+      {1, "39,0,0,0,0", "5", {"WtDieDaiCiShu gives 39 iterations", bound}},
+      {1, "38,1000,1000,1000,1000", "1", {}},
+      {2, "36,0,0,0,0", "5", {}},
+      {2,
+       "37,0,0,0,0",
+       "5",
+       {"WtDieDaiCiShu gives 37 iterations", "its 2 strips with overlaps of 32 columns",
+        "(4390912 pixels)", "162463744 pixel-iterations", bound}}};
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
-  const cv::Mat1b small = RandomFrame({40, 20}, 4);
-  const cv::Mat1b expected = WaveletDespeckled(presets, small);
-  std::vector<std::uint8_t> pixels(64, 7);  // stands for the frame, which is never touched
+  const cv::Mat1b src = RandomFrame({2048, 2048}, 6);
+  const auto run = [&](const char* preset, int threads, const cv::Mat1b& dst) {
+    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 2048, 2048, 2048,
+                                             2048, threads, 32, 1, preset, 0);
+  };
+  const cv::Mat1b before(src.size());
+  ASSERT_TRUE(run(kWaveletPreset, 1, before));
   LogCapture log;
-  for (const auto& [size, threads] : cases) {
-    const std::string shape = std::to_string(size.width) + " x " + std::to_string(size.height);
-    SCOPED_TRACE(shape + " on " + std::to_string(threads));
-    EXPECT_FALSE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), pixels.data(), pixels.data(),
-                                                   size.width, size.width, size.width, size.height,
-                                                   threads, 0, 1, kWaveletPreset, 0));
-    EXPECT_THAT(log.TakeReports(),
-                ElementsAre(AllOf(HasSubstr(shape), HasSubstr("at most 2147483647 pixels"))));
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), 64);
-    const cv::Mat1b dst(small.size());
-    EXPECT_TRUE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, dst.data, 40, 40, 40,
-                                                  20, 1, 0, 0, nullptr, 0));
-    EXPECT_TRUE(Matches(dst, expected));
+  for (const auto& [threads, iterations, levels, report] : cases) {
+    SCOPED_TRACE(testing::Message() << iterations << " on " << threads);
+    presets.Set("KSpeckleFilter:Long", {{"ZaoShengShuiPin1", "32,30,20,15,1"},
+                                        {"WtDieDaiCiShu", iterations},
+                                        {"DwtLevels", levels}});
+    const cv::Mat1b dst(src.size(), 7);
+    if (report.empty()) {
+      EXPECT_TRUE(run("Long", threads, dst));
+      EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+      continue;
+    }
+    EXPECT_FALSE(run("Long", threads, dst));
+    const LogCapture::Lines reports = log.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    for (const char* piece : report) EXPECT_THAT(reports[0], HasSubstr(piece));
+    EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+    EXPECT_TRUE(run(kWaveletPreset, 1, dst));
+    EXPECT_TRUE(Matches(dst, before));
   }
 }
 
 #ifndef QEF_SANITIZED  // the sanitizers reserve far more address space than the limit leaves
 // Returns 0, or the number of the first expectation that failed.
 int FailsForWantOfMemory() {
-  // 1 GB more address space than the process holds: a frame of 1 x 8,388,608 needs planes of
-  // 2^28 pixels, about 5 GB, and one of 8,388,608 x 1 in two strips about as much.
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  if (!(statm >> pages)) return 1;
-  const rlim_t bytes = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{1} << 30);
-  const rlimit limit{bytes, bytes};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
-
+  // Every large block is mapped afresh, even after a freed one, and so needs address space of its
+  // own.
+  if (mallopt(M_MMAP_THRESHOLD, 1 << 17) != 1) return 10;
   host::Presets presets = host::SmoothingPresets();
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
   const cv::Mat1b small = RandomFrame({40, 20}, 4);
   const cv::Mat1b expected = WaveletDespeckled(presets, small);
+  const cv::Mat1b smallDst(small.size());
+  // Starts the strips' threads while there is memory for their stacks.
+  if (!QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 40, 40, 40, 20, 2,
+                                         8, 1, kWaveletPreset, 0)) {
+    return 1;
+  }
+  const cv::Mat1b src = RandomFrame({2048, 2048}, 4);
+  const cv::Mat1b dst(src.size(), 7);
+
+  // 32 MB more address space than the process holds: the planes of 2048 x 2048 need about 80 MB,
+  // and those of its two strips as much.
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  if (!(statm >> pages)) return 2;
+  const rlim_t bytes = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{32} << 20);
+  const rlimit limit{bytes, bytes};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+
   LogCapture log;
-  for (const auto& [size, threads] : {std::pair{cv::Size(1, 8388608), 1}, {{8388608, 1}, 2}}) {
-    const cv::Mat1b src = RandomFrame(size, 4);
-    const cv::Mat1b dst(src.size(), 7);
-    if (QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, size.width, size.width,
-                                          size.width, size.height, threads, 8, 1, kWaveletPreset,
-                                          0)) {
-      return 3;
+  for (const int threads : {1, 2}) {
+    if (QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 2048, 2048, 2048, 2048,
+                                          threads, 8, 0, nullptr, 0)) {
+      return 4;
     }
     const LogCapture::Lines reports = log.TakeReports();
-    if (reports.size() != 1 || reports[0].find("allocate") == std::string::npos) return 4;
-    if (!log.TakeErrors().empty()) return 5;
-    if (cv::countNonZero(dst != 7) != 0) return 6;
-    const cv::Mat1b smallDst(small.size());
+    if (reports.size() != 1 || reports[0].find("allocate") == std::string::npos) return 5;
+    if (!log.TakeErrors().empty()) return 6;
+    if (cv::countNonZero(dst != 7) != 0) return 7;
     if (!QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 40, 40, 40, 20,
                                            1, 0, 0, nullptr, 0)) {
-      return 7;
+      return 8;
     }
-    if (!Matches(smallDst, expected)) return 8;
+    if (!Matches(smallDst, expected)) return 9;
   }
   return 0;
 }
 
 // A frame that there is no memory for fails with one exception report, and the filter goes on.
-// The address space is limited in a child, so that nothing else runs short.
+// The address space is limited in a process of its own, so that nothing else runs short, and a
+// fresh one, whose heap holds no free blocks that earlier tests left.
 TEST(WaveletFilter, AFrameWithoutMemoryFailsWithAReport) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(FailsForWantOfMemory());
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(FailsForWantOfMemory()), testing::ExitedWithCode(0), "");
 }
 #endif
 

@@ -30,10 +30,23 @@ typedef struct QEF_KSpeckle1Thread QEF_KSpeckle1Thread;
 QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, Tovrand* source);
 
 /* Filters `width` x `height` pixels from `src` into `dst`, which may be the same buffer. Returns
- * false, with `dst` untouched, for a null handle, a height of 0 or a failed strip. A frame, or with
- * strips a strip with its overlaps, whose size rounded up to multiples of 32 has more than
- * 2,147,483,647 pixels is refused with a report that gives the size; one that there is no memory
- * for fails with an exception report.
+ * false, with `dst` untouched, for a null handle, a height of 0 or a failed strip.
+ *
+ * The filter works on the frame's size (with strips, `srcPitch` x `height`) rounded up to multiples
+ * of 32, which may have at most 4,194,304 pixels (2048 x 2048, 64 x 65,536, 65,536 x 64 or
+ * 1 x 131,072); with strips, the strips with their overlaps, each so rounded, may have at most
+ * 16,777,216 together. The
+ * iterations of "WtDieDaiCiShu" on the levels that diffuse (those below "DwtLevels" whose noise
+ * level is above 1 grey), times those pixels, may come to at most 160,000,000: 38 iterations on
+ * 2048 x 2048. A larger frame, or presets past that bound on its size, are refused with one report
+ * that gives the sizes, the iterations and the limit, before anything is read or written; such
+ * presets are loaded all the same, and serve smaller frames. So a call takes at most about 2 s and
+ * 100 MB on one core (170 MB in strips), whatever presets it admits: with every step on (both blurs
+ * at their costliest sigma, both gradient suppressions, inverse diffusion, five levels of one
+ * iteration) a whole frame at the bound took up to 1.2 s, and 1.7 s on 1 x 131,072 with the
+ * iterations at their bound too (an iteration there costs up to 6 ns a pixel of the rounded size,
+ * and on square frames less than 1 ns). A frame that there is no memory for fails with an exception
+ * report.
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take
@@ -53,12 +66,11 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * lines besides the frame's planes. It differs from the Gaussian by float rounding only, so a pixel
  * may move by one grey. Measured on one core, a whole frame with both blurs at any sigma:
  * 2048 x 2048 at most about 1 s, 64 x 65,536 and 65,536 x 64 at most about 1.2 s; such a blur
- * takes 50 to 110 ns a pixel, the more the longer its lines, so 4096 x 4096 takes 2 to 3 s and
- * 65,536 x 646 9 to 12 s. Strips cover `srcPitch` columns, not `width`: both
- * buffers must then hold that many in every row, the last included, and `dstPitch` must be at least
- * `srcPitch`. So with two or more threads a width of 0 still filters and writes `srcPitch` columns
- * of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides the seams of four
- * levels.
+ * takes 50 to 110 ns a pixel, the more the longer its lines. Strips cover `srcPitch` columns, not
+ * `width`: both buffers must then hold that many in every row, the last included, and `dstPitch`
+ * must be at least `srcPitch`. So with two or more threads a width of 0 still filters and writes
+ * `srcPitch` columns of every row, and returns true. Choose a multiple of 8 for `overlap`; 32 hides
+ * the seams of four levels.
  *
  * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
  * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list, -1 as much as one past
@@ -100,7 +112,14 @@ QEF_API QEF_KSpeckleNcd* QEF_KSpeckleNcd_CreateFilter(int32_t nThreads, Tovrand*
  * creator's; below 2 the frame is filtered whole on the caller's thread. All strips are filtered
  * for the strongest speckle among them, and an `overlap` of two columns for each iteration (24 by
  * default) leaves no seam. With `presetChanged` other than 0, `preset` is loaded first. `option`
- * adds that many iterations to the preset's, limited to 0 .. 16. Note the lower-case s. */
+ * adds that many iterations to the preset's, limited to 0 .. 16. Note the lower-case s.
+ *
+ * A call filters at most 5,242,880 pixels (2560 x 2048): those of the frame, or with strips those
+ * of the strips with their overlaps. A larger frame is refused with one report that gives its size
+ * and the bound, before any pixel is read and before `preset` is loaded. The filter described here
+ * takes about 420 ns and 25 bytes a pixel on one core with its costliest presets (64 iterations,
+ * `option` 16, zoomed), so a frame at the bound takes about 2.2 s and 140 MB, and 2048 x 2048
+ * 1.8 s; with its defaults, 60 ns a pixel. */
 QEF_API bool QEF_KspeckleNcd_doFilterFrame(QEF_KSpeckleNcd* handle, const uint8_t* src,
                                            uint8_t* dst, int32_t width, int32_t height,
                                            int32_t nThreads, int32_t overlap, int32_t presetChanged,
@@ -170,7 +189,9 @@ QEF_API int32_t QEF_KSpeckle2_setSectorGeometry(FilterInstance* instance, float 
                                                 float startRadius, float endRadius);
 
 /* Filters one packed 8-bit frame from `src` into `dst`, which may be the same buffer. No frame
- * depends on an earlier one. */
+ * depends on an earlier one. A frame of more than 33,554,432 pixels (8192 x 4096) is refused with a
+ * report before the plug-in sees it; the plug-in described here takes about 25 ns and 17 bytes a
+ * pixel on one core, so a frame at the bound takes about 0.8 s and 600 MB. */
 QEF_API int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* src, uint8_t* dst,
                                      int32_t width, int32_t height);
 

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "common/checks.h"
 #include "common/guard.h"
 #include "qef/speckle.h"
@@ -8,6 +10,19 @@ using namespace qef;
 namespace {
 
 FilterPluginHost g_pluginHost("FilterPlugin.dll");
+
+// The plug-in that comes with the library takes about 25 ns and 17 bytes a pixel on one core, so
+// 8192 x 4096 pixels take about 0.8 s and 600 MB; a frame twice as large would pass 1 GB.
+constexpr std::int64_t kMostPixels = std::int64_t{1} << 25;
+
+// Sizes below 0 are the plug-in's to refuse.
+void CheckPixels(int32_t width, int32_t height) {
+  const std::int64_t pixels = std::int64_t{width} * height;
+  if (width > 0 && height > 0 && pixels > kMostPixels) {
+    Refuse("the frame of ", width, " x ", height, " has ", pixels, " pixels, which may be at most ",
+           kMostPixels);
+  }
+}
 
 }  // namespace
 
@@ -50,6 +65,8 @@ int32_t QEF_KSpeckle2_setSectorGeometry(FilterInstance* instance, float angle, f
 int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* src, uint8_t* dst,
                              int32_t width, int32_t height) {
   return Guarded(0, [&] {
-    return NotNull("instance", instance)->filter(src, dst, width, height, /*rowGap=*/0);
+    NotNull("instance", instance);
+    CheckPixels(width, height);
+    return instance->filter(src, dst, width, height, /*rowGap=*/0);
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 
 #include "common/checks.h"
 #include "common/frames.h"
@@ -55,9 +56,14 @@ void BlockWorker::RunJob() {
 WorkerCrew::WorkerCrew(int nThreads)
     : m_workers(std::max(1, AtMost("nThreads", nThreads, kMaxSlots))) {}
 
-void WorkerCrew::Prepare(const cv::Mat1b& frame, int nThreads, int overlap, int widthStep,
+std::vector<BlockRect> WorkerCrew::Cut(int columns, int nThreads, int overlap,
+                                       int widthStep) const {
+  return CutStrips(columns, std::min(nThreads, Slots()), overlap, widthStep);
+}
+
+void WorkerCrew::Prepare(const cv::Mat1b& frame, std::vector<BlockRect> strips,
                          const JobFor& jobFor) {
-  m_strips = CutStrips(frame.cols, std::min(nThreads, Slots()), overlap, widthStep);
+  m_strips = std::move(strips);
   for (int i = 0; i < std::ssize(m_strips); ++i) {
     m_workers[i].Prepare(jobFor(i, m_strips[i]), frame, m_strips[i], i);
   }

@@ -75,11 +75,12 @@ class WorkerCrew {
   // Whether a frame call that asks for `nThreads` gets two or more, and so is cut into strips.
   bool UsesStrips(int nThreads) const { return nThreads >= 2 && Slots() >= 2; }
 
-  // Cuts the frame into a strip for each thread that there is a slot for, and gives strip i the job
-  // jobFor(i, strip).
+  // The strips of a frame of `columns`: one for each thread that there is a slot for, or fewer.
+  std::vector<BlockRect> Cut(int columns, int nThreads, int overlap, int widthStep) const;
+
+  // Takes the strips of the frame, as Cut gave them, and gives strip i the job jobFor(i, strip).
   using JobFor = std::function<FilterProxy&(int, const BlockRect&)>;
-  void Prepare(const cv::Mat1b& frame, int nThreads, int overlap, int widthStep,
-               const JobFor& jobFor);
+  void Prepare(const cv::Mat1b& frame, std::vector<BlockRect> strips, const JobFor& jobFor);
 
   const std::vector<BlockRect>& Strips() const { return m_strips; }
 

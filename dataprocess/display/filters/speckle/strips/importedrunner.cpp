@@ -1,11 +1,36 @@
 #include "speckle/strips/importedrunner.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/checks.h"
 
 namespace qef {
 namespace {
 
 constexpr int kWidthStep = 3;
+
+// The filter's costliest presets (64 iterations and an option of 16, doubled for a zoomed frame)
+// take about 420 ns a pixel on one core, so 2560 x 2048 pixels take about 2 s, and 140 MB.
+constexpr std::int64_t kMostPixels = 5'242'880;
+
+// Refuses a frame, whole or in strips with their overlaps, of more pixels than the bound, before
+// any is read.
+void CheckPixels(cv::Size frame, const std::vector<BlockRect>& strips, int overlap) {
+  std::int64_t columns = strips.empty() ? frame.width : 0;
+  for (const BlockRect& strip : strips) columns += strip.WithOverlaps().size();
+  const std::int64_t pixels = columns * frame.height;
+  if (pixels <= kMostPixels) return;
+  const std::string cut = strips.empty() ? ""
+                                         : " in " + std::to_string(strips.size()) +
+                                               " strips with overlaps of " +
+                                               std::to_string(overlap) + " columns";
+  Refuse("the frame of ", frame.width, " x ", frame.height, " pixels", cut, " has ", pixels,
+         " pixels to filter, which may be at most ", kMostPixels);
+}
 
 }  // namespace
 
@@ -41,8 +66,13 @@ void KSpeckleNcdFilter::SetZoom(bool isZoomed, bool isRescanned) {
 }
 
 bool KSpeckleNcdFilter::doFilterFrame(const Request& request) {
+  std::vector<BlockRect> strips;
+  if (UsesStrips(request.nThreads)) {
+    strips = m_crew.Cut(request.src.cols, request.nThreads, request.overlap, kWidthStep);
+  }
+  CheckPixels(request.src.size(), strips, request.overlap);
   if (request.newPreset != nullptr) LoadPreset(*request.newPreset);
-  if (UsesStrips(request.nThreads)) return FilterStrips(request);
+  if (!strips.empty()) return FilterStrips(request, std::move(strips));
   m_jobs.front().Instance().FilterFrame(request.src.data, request.dst.data, request.src.cols,
                                         request.src.rows, request.option);
   return true;
@@ -54,11 +84,10 @@ void KSpeckleNcdFilter::LoadPreset(const std::string& preset) {
   }
 }
 
-bool KSpeckleNcdFilter::FilterStrips(const Request& request) {
-  m_crew.Prepare(request.src, request.nThreads, request.overlap, kWidthStep,
-                 [&](int slot, const BlockRect&) -> FilterProxy& {
-                   return m_jobs[slot].StartingOver(request.option);
-                 });
+bool KSpeckleNcdFilter::FilterStrips(const Request& request, std::vector<BlockRect> strips) {
+  m_crew.Prepare(request.src, std::move(strips), [&](int slot, const BlockRect&) -> FilterProxy& {
+    return m_jobs[slot].StartingOver(request.option);
+  });
   if (!m_crew.Run()) return false;
 
   ShareStripValue();

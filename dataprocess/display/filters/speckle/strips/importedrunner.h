@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -60,7 +61,7 @@ class KSpeckleNcdFilter {
 
  private:
   void LoadPreset(const std::string& preset);
-  bool FilterStrips(const Request& request);
+  bool FilterStrips(const Request& request, std::vector<BlockRect> strips);
   void ShareStripValue();
 
   const bool m_cancelFlag = false;      // the C interface has no way to cancel

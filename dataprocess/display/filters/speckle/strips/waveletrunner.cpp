@@ -1,10 +1,39 @@
 #include "speckle/strips/waveletrunner.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/checks.h"
+
 namespace qef {
 namespace {
 
 // Strips that start at multiples of 8 share the frame's sampling grid down to the fourth level.
 constexpr int kWidthStep = 8;
+
+// Refuses, before any strip takes memory, a frame whose own planes would pass the limit of a whole
+// frame, strips whose planes together would pass theirs, and presets that would diffuse them too
+// long.
+void CheckPlanes(const CKSpeckleDenoiseFilterIF& filter, cv::Size frame,
+                 const std::vector<BlockRect>& strips, int overlap) {
+  using Filter = CKSpeckleDenoiseFilterImpl;
+  Filter::PaddedSize(frame, frame);
+  std::int64_t pixels = 0;
+  for (const BlockRect& strip : strips) {
+    const cv::Size padded = Filter::PaddedSize({strip.WithOverlaps().size(), frame.height}, frame);
+    pixels += std::int64_t{padded.width} * padded.height;
+  }
+  const std::string planes = "the planes of its " + std::to_string(strips.size()) +
+                             " strips with overlaps of " + std::to_string(overlap) + " columns";
+  if (pixels > Filter::kLargestStripPlanes) {
+    Refuse("the frame of ", frame.width, " x ", frame.height, " pixels needs ", planes,
+           ", each padded to multiples of 32, of ", pixels, " pixels in all, which may be at most ",
+           Filter::kLargestStripPlanes);
+  }
+  filter.CheckDiffusionWork(pixels, planes);
+}
 
 }  // namespace
 
@@ -47,8 +76,11 @@ void KSpeckle1ThreadFilter::LoadPreset(const Preset& preset) {
 
 bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
   const SpeckleFrame& frame = request.frame;
+  std::vector<BlockRect> strips =
+      m_crew.Cut(frame.src.cols, request.nThreads, request.overlap, kWidthStep);
+  CheckPlanes(m_jobs.front().Filter(), frame.src.size(), strips, request.overlap);
   try {
-    m_crew.Prepare(frame.src, request.nThreads, request.overlap, kWidthStep,
+    m_crew.Prepare(frame.src, std::move(strips),
                    [&](int slot, const BlockRect& strip) -> FilterProxy& {
                      return m_jobs[slot].ForStrip(strip, frame.src.size());
                    });

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +140,10 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
   CheckWholeFrameRules(m_params);
+  const cv::Size padded = PaddedSize(frame.src.size(), frame.src.size());
+  CheckDiffusionWork(
+      std::int64_t{padded.width} * padded.height,
+      "planes of " + std::to_string(padded.width) + " x " + std::to_string(padded.height));
   Reserve(frame.src.size());
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 
@@ -198,14 +201,26 @@ void CKSpeckleDenoiseFilterImpl::GrayscaleStretch(const SpeckleFrame& frame) {
   Stretch(frame.dst, m_lastSearch.blackLevel, cutOff);
 }
 
+void CKSpeckleDenoiseFilterImpl::CheckDiffusionWork(std::int64_t pixels,
+                                                    std::string_view planes) const {
+  std::int64_t iterations = 0;
+  for (int level = 0; level < m_params.DwtLevels; ++level) {
+    if (m_params.diffusion.Diffuses(level)) iterations += m_params.diffusion.WtDieDaiCiShu[level];
+  }
+  if (iterations * pixels > kMostIterationPixels) {
+    Refuse("WtDieDaiCiShu gives ", iterations, " iterations on the levels that diffuse, and on ",
+           planes, " (", pixels, " pixels) they make ", iterations * pixels,
+           " pixel-iterations, of which a frame may take at most ", kMostIterationPixels);
+  }
+}
+
 cv::Size CKSpeckleDenoiseFilterImpl::PaddedSize(cv::Size size, cv::Size frame) {
-  constexpr int kLargestPlane = std::numeric_limits<int>::max();  // pixels
   const std::int64_t width = Padded(size.width);
   const std::int64_t height = Padded(size.height);
-  if (width * height > kLargestPlane) {
+  if (width * height > kLargestPlanes) {
     Refuse("the frame of ", frame.width, " x ", frame.height, " pixels needs planes of ", width,
            " x ", height, size == frame ? "" : " for a strip",
-           ", its size padded to multiples of 32, which may have at most ", kLargestPlane,
+           ", its size padded to multiples of 32, which may have at most ", kLargestPlanes,
            " pixels");
   }
   return {static_cast<int>(width), static_cast<int>(height)};

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <opencv2/core.hpp>
 
@@ -32,7 +34,8 @@ class CKSpeckleDenoiseFilterIF {
   virtual void GrayscaleStretch(const SpeckleFrame& frame) = 0;
 
   // Filters and stretches a whole frame. False, with nothing written, for an empty frame; a frame
-  // that is too large to hold is refused, and one that there is no memory for throws.
+  // whose planes pass the limit, or on which the presets would diffuse too long, is refused, and
+  // one that there is no memory for throws.
   virtual bool FilterFrame(const SpeckleFrame& frame) = 0;
 
   // Filters a strip whose centre begins at `startColumn` of its frame, without the floating-point
@@ -46,10 +49,23 @@ class CKSpeckleDenoiseFilterIF {
 
   // Knows "TDKSharpen", an index into the preset's EdgeEnhanceXiShu, and ignores other names.
   virtual void SetParameter(const std::string& name, int value) = 0;
+
+  // Refuses presets whose diffusion iterations would take too long over planes of `pixels` in all;
+  // `planes` says in the report what they are.
+  virtual void CheckDiffusionWork(std::int64_t pixels, std::string_view planes) const = 0;
 };
 
 class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
  public:
+  // Bounds on a call's work, about 2 s on one core with the costliest presets. A frame filtered
+  // whole may have planes of up to 2048 x 2048 pixels; its blurs and edge branch cost a padded
+  // pixel up to about 280 ns. The strips of one frame, which take neither, may have four times as
+  // many with their overlaps. An iteration of any level counts all the pixels of the planes: on
+  // frames 32 pixels across, where rows are short, it costs up to 6 ns each.
+  static constexpr std::int64_t kLargestPlanes = std::int64_t{1} << 22;       // pixels
+  static constexpr std::int64_t kLargestStripPlanes = std::int64_t{1} << 24;  // pixels
+  static constexpr std::int64_t kMostIterationPixels = 160'000'000;
+
   explicit CKSpeckleDenoiseFilterImpl(const Tovrand* source);
 
   bool Stretches() const override;
@@ -59,9 +75,10 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
                    const bool* cancel) override;
   void SetPreset(const std::string& preset) override;
   void SetParameter(const std::string& name, int value) override;
+  void CheckDiffusionWork(std::int64_t pixels, std::string_view planes) const override;
 
   // The size of the planes for a frame, or for a strip of `frame`, padded so that every level
-  // halves evenly. Refuses a size whose planes would have more pixels than int holds.
+  // halves evenly. Refuses a size whose planes would have more than kLargestPlanes pixels.
   static cv::Size PaddedSize(cv::Size size, cv::Size frame);
 
   // Holds the buffers for frames of `size`, which the frame calls otherwise make themselves.
