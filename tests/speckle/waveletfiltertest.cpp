@@ -534,29 +534,34 @@ TEST(WaveletFilter, RefusesAFrameWhosePlanesPassTheLimit) {
 // Every iteration of a level that diffuses counts all the pixels of the planes, a frame's or its
 // strips' together, and a call may take 160,000,000 of them: 38 iterations on 2048 x 2048, or 36
 // on its two strips with overlaps of 32 columns, whose planes have 2144 x 2048 pixels. A level
-// without noise to diffuse, or beyond DwtLevels, does not count. Presets past the bound are refused
-// with one report that names them, the planes and the bound; the filter goes on as before.
+// without noise to diffuse, or beyond DwtLevels, does not count; so the frames at the bound
+// diffuse only the coarsest level, which is quick. Presets past the bound are refused with one
+// report that names them, the planes and the bound; the filter goes on as before.
 TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
   struct Case {
     int threads;
+    const char* noise;
     const char* iterations;
     const char* levels;
     std::vector<const char*> report;  // empty where the frame is filtered
   };
+  const char* const coarsest = "1,1,1,1,10";
   const char* const bound = "of which a frame may take at most 160000000";
   const Case cases[] = {
-      {1, "38,0,0,0,0", "5", {}},
-      {1, "30,4,4,0,1000", "5", {}},  // level 4 has no noise to diffuse
+      {1, coarsest, "0,0,0,0,38", "5", {}},
       {1,
-       "30,4,5,0,0",
+       coarsest,
+       "0,0,0,0,39",
        "5",
        {"WtDieDaiCiShu gives 39 iterations", "planes of 2048 x 2048 (4194304 pixels)",
         "163577856 pixel-iterations", bound}},
-      {1, "39,0,0,0,0", "5", {"WtDieDaiCiShu gives 39 iterations", bound}},
-      {1, "38,1000,1000,1000,1000", "1", {}},
-      {2, "36,0,0,0,0", "5", {}},
+      {1, coarsest, "1000,1000,1000,1000,38", "5", {}},
+      {1, "32,30,20,15,1", "30,4,5,0,1000", "5", {"WtDieDaiCiShu gives 39 iterations", bound}},
+      {1, "1,30,20,15,10", "1000,1000,1000,1000,1000", "1", {}},
+      {2, coarsest, "0,0,0,0,36", "5", {}},
       {2,
-       "37,0,0,0,0",
+       coarsest,
+       "0,0,0,0,37",
        "5",
        {"WtDieDaiCiShu gives 37 iterations", "its 2 strips with overlaps of 32 columns",
         "(4390912 pixels)", "162463744 pixel-iterations", bound}}};
@@ -568,14 +573,20 @@ TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
     return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 2048, 2048, 2048,
                                              2048, threads, 32, 1, preset, 0);
   };
-  const cv::Mat1b before(src.size());
-  ASSERT_TRUE(run(kWaveletPreset, 1, before));
+  const cv::Mat1b small = RandomFrame({64, 32}, 7);
+  const cv::Mat1b smallDst(small.size());
+  const auto runSmall = [&] {
+    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, smallDst.data, 64, 64, 64,
+                                             32, 1, 0, 1, kWaveletPreset, 0);
+  };
+  ASSERT_TRUE(runSmall());
+  const cv::Mat1b expected = smallDst.clone();
   LogCapture log;
-  for (const auto& [threads, iterations, levels, report] : cases) {
+  for (const auto& [threads, noise, iterations, levels, report] : cases) {
     SCOPED_TRACE(testing::Message() << iterations << " on " << threads);
-    presets.Set("KSpeckleFilter:Long", {{"ZaoShengShuiPin1", "32,30,20,15,1"},
-                                        {"WtDieDaiCiShu", iterations},
-                                        {"DwtLevels", levels}});
+    presets.Set(
+        "KSpeckleFilter:Long",
+        {{"ZaoShengShuiPin1", noise}, {"WtDieDaiCiShu", iterations}, {"DwtLevels", levels}});
     const cv::Mat1b dst(src.size(), 7);
     if (report.empty()) {
       EXPECT_TRUE(run("Long", threads, dst));
@@ -587,8 +598,8 @@ TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
     ASSERT_EQ(reports.size(), 1u);
     for (const char* piece : report) EXPECT_THAT(reports[0], HasSubstr(piece));
     EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
-    EXPECT_TRUE(run(kWaveletPreset, 1, dst));
-    EXPECT_TRUE(Matches(dst, before));
+    EXPECT_TRUE(runSmall());
+    EXPECT_TRUE(Matches(smallDst, expected));
   }
 }
 
