@@ -93,7 +93,7 @@ TEST(FilterPlugin, ExportsReachTheirEntriesOfThePluginsTables) {
   EXPECT_EQ(call.pointers[0], kept);
 }
 
-// A frame may have 33,554,432 pixels (8192 x 4096), whatever its shape; the slot plug-in touches
+// A frame may have 16,777,216 pixels (4096 x 4096), whatever its shape; the slot plug-in touches
 // none, so frames at the bound cost nothing here. One past it is refused with a report and never
 // reaches the plug-in. Sizes below 0 are the plug-in's to judge.
 TEST(FilterPlugin, RefusesAFrameOfMorePixelsThanTheBound) {
@@ -106,18 +106,18 @@ TEST(FilterPlugin, RefusesAFrameOfMorePixelsThanTheBound) {
   const uchar src = 1;
   uchar dst = 2;
   for (const auto& [width, height] :
-       {std::pair{8192, 4096}, {4096, 8192}, {1, 33554432}, {-3, -5}}) {
+       {std::pair{8192, 2048}, {4096, 4096}, {1, 16777216}, {-3, -5}}) {
     EXPECT_EQ(QEF_KSpeckle2_filter(instance, &src, &dst, width, height), 106);
     EXPECT_THAT(call.ints, ElementsAre(width, height, 0));
   }
   LogCapture log;
-  const std::pair<int, int> refused[] = {{8193, 4096}, {4096, 8193}, {65535, 32767}};
+  const std::pair<int, int> refused[] = {{8193, 2048}, {4097, 4096}, {1, 16777217}, {65535, 32767}};
   for (const auto& [width, height] : refused) {
     EXPECT_EQ(QEF_KSpeckle2_setPreset(instance, 0), 101);
     EXPECT_EQ(QEF_KSpeckle2_filter(instance, &src, &dst, width, height), 0);
     EXPECT_TRUE(log.Refused(std::to_string(width) + " x " + std::to_string(height) + " has " +
                             std::to_string(std::int64_t{width} * height) +
-                            " pixels, which may be at most 33554432"));
+                            " pixels, which may be at most 16777216"));
     EXPECT_EQ(call.entry, 1);
   }
   EXPECT_EQ(dst, 2);

@@ -217,22 +217,26 @@ TEST(ImportedFilter, FollowsPresetOptionZoomAndGeometry) {
   EXPECT_TRUE(Matches(filter.Despeckled(stripes, 1), stripes));
 }
 
-// A call may filter 5,242,880 pixels (2560 x 2048): those of the frame, or of its strips with
-// their overlaps. Two strips of 2440 columns with overlaps of 60 filter 2560 x 2048. A frame just
-// past is refused with one report that gives its size and the bound, before any pixel is read.
-TEST(ImportedFilter, RefusesAFrameOfMorePixelsThanTheBound) {
+// A call may count 5,242,880 pixels: the frame's columns, or those of each strip with its overlaps,
+// and 12 more for a row's cost, times the rows. So 2548 x 2048 counts as many as 1 x 403,298, and
+// as two strips of 2416 columns with overlaps of 60. A frame just past is refused with one report
+// that gives its size, its count and the bound, before any pixel is read.
+TEST(ImportedFilter, RefusesAFrameThatCostsMoreThanTheBound) {
   struct Case {
     cv::Size size;
     int threads;
     const char* report;  // null where the frame is filtered
   };
   const Case cases[] = {
-      {{2560, 2048}, 1, nullptr},
-      {{2561, 2048}, 1, "the frame of 2561 x 2048 pixels has 5244928 pixels to filter"},
-      {{1, 5242881}, 1, "the frame of 1 x 5242881 pixels has 5242881"},
-      {{2440, 2048}, 2, nullptr},
-      {{2441, 2048}, 2, "2441 x 2048 pixels in 2 strips with overlaps of 60 columns has 5244928"},
-      {{65535, 32767}, 2, "65535 x 32767"}};
+      {{2548, 2048}, 1, nullptr},
+      {{2549, 2048}, 1, "the frame of 2549 x 2048 pixels counts 5244928 pixels"},
+      {{1, 403298}, 1, nullptr},
+      {{1, 403299}, 1, "the frame of 1 x 403299 pixels counts 5242887"},
+      {{2416, 2048}, 2, nullptr},
+      {{2417, 2048},
+       2,
+       "2417 x 2048 pixels in 2 strips with overlaps of 60 columns counts 5244928"},
+      {{65535, 32767}, 2, "which may be at most 5242880"}};
   const host::Presets presets("KspeckleSRIParam", {{"Iterations", "0"}});
   const host::ImportedFilter filter(presets, 2);
   std::vector<std::uint8_t> pixels(64, 7);  // stands for a refused frame, which is never touched

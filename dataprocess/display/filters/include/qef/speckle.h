@@ -114,12 +114,13 @@ QEF_API QEF_KSpeckleNcd* QEF_KSpeckleNcd_CreateFilter(int32_t nThreads, Tovrand*
  * default) leaves no seam. With `presetChanged` other than 0, `preset` is loaded first. `option`
  * adds that many iterations to the preset's, limited to 0 .. 16. Note the lower-case s.
  *
- * A call filters at most 5,242,880 pixels (2560 x 2048): those of the frame, or with strips those
- * of the strips with their overlaps. A larger frame is refused with one report that gives its size
- * and the bound, before any pixel is read and before `preset` is loaded. The filter described here
- * takes about 420 ns and 25 bytes a pixel on one core with its costliest presets (64 iterations,
- * `option` 16, zoomed), so a frame at the bound takes about 2.2 s and 140 MB, and 2048 x 2048
- * 1.8 s; with its defaults, 60 ns a pixel. */
+ * A call may count at most 5,242,880 pixels: the frame's columns, or with strips those of each
+ * strip with its overlaps, and 12 more for the cost of a row, times the rows. A frame that counts
+ * more is refused with one report that gives its size, its count and the bound, before any pixel is
+ * read and before `preset` is loaded. The filter described here, with its costliest presets (64
+ * iterations, `option` 16, zoomed), takes about 2 s and 140 MB on one core for 2548 x 2048, a frame
+ * at the bound, 1.7 s for 2048 x 2048 and 1.4 s for 1 x 403,298, whose rows cost the most; its
+ * defaults take a seventh of that. */
 QEF_API bool QEF_KspeckleNcd_doFilterFrame(QEF_KSpeckleNcd* handle, const uint8_t* src,
                                            uint8_t* dst, int32_t width, int32_t height,
                                            int32_t nThreads, int32_t overlap, int32_t presetChanged,
@@ -189,9 +190,9 @@ QEF_API int32_t QEF_KSpeckle2_setSectorGeometry(FilterInstance* instance, float 
                                                 float startRadius, float endRadius);
 
 /* Filters one packed 8-bit frame from `src` into `dst`, which may be the same buffer. No frame
- * depends on an earlier one. A frame of more than 33,554,432 pixels (8192 x 4096) is refused with a
- * report before the plug-in sees it; the plug-in described here takes about 25 ns and 17 bytes a
- * pixel on one core, so a frame at the bound takes about 0.8 s and 600 MB. */
+ * depends on an earlier one. A frame of more than 16,777,216 pixels (4096 x 4096) is refused with a
+ * report before the plug-in sees it. The plug-in described here takes about 0.35 s and 300 MB on
+ * one core for 4096 x 4096, and twice as much for a frame one pixel wide, 1 x 16,777,216. */
 QEF_API int32_t QEF_KSpeckle2_filter(FilterInstance* instance, const uint8_t* src, uint8_t* dst,
                                      int32_t width, int32_t height);
 

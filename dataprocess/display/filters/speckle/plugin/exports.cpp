@@ -11,9 +11,10 @@ namespace {
 
 FilterPluginHost g_pluginHost("FilterPlugin.dll");
 
-// The plug-in that comes with the library takes about 25 ns and 17 bytes a pixel on one core, so
-// 8192 x 4096 pixels take about 0.8 s and 600 MB; a frame twice as large would pass 1 GB.
-constexpr std::int64_t kMostPixels = std::int64_t{1} << 25;
+// The plug-in that comes with the library takes about 21 ns and 18 bytes a pixel on one core, and
+// a frame one pixel wide twice as much: 4096 x 4096 pixels take about 0.35 s and 300 MB, and
+// 1 x 16,777,216 0.75 s and 560 MB.
+constexpr std::int64_t kMostPixels = std::int64_t{1} << 24;
 
 // Sizes below 0 are the plug-in's to refuse.
 void CheckPixels(int32_t width, int32_t height) {

@@ -14,22 +14,25 @@ namespace {
 constexpr int kWidthStep = 3;
 
 // The filter's costliest presets (64 iterations and an option of 16, doubled for a zoomed frame)
-// take about 420 ns a pixel on one core, so 2560 x 2048 pixels take about 2 s, and 140 MB.
+// take about 2.6 ns a pixel and iteration on one core, and a row costs as much as up to 10 more
+// pixels: 2548 x 2048 pixels take about 2 s and 140 MB, and 1 x 403,298 less.
 constexpr std::int64_t kMostPixels = 5'242'880;
+constexpr std::int64_t kRowCost = 12;  // pixels
 
-// Refuses a frame, whole or in strips with their overlaps, of more pixels than the bound, before
-// any is read.
+// Refuses a frame, whole or in strips with their overlaps, that would cost more than the bound,
+// before any pixel is read.
 void CheckPixels(cv::Size frame, const std::vector<BlockRect>& strips, int overlap) {
-  std::int64_t columns = strips.empty() ? frame.width : 0;
-  for (const BlockRect& strip : strips) columns += strip.WithOverlaps().size();
+  std::int64_t columns = strips.empty() ? frame.width + kRowCost : 0;
+  for (const BlockRect& strip : strips) columns += strip.WithOverlaps().size() + kRowCost;
   const std::int64_t pixels = columns * frame.height;
   if (pixels <= kMostPixels) return;
   const std::string cut = strips.empty() ? ""
                                          : " in " + std::to_string(strips.size()) +
                                                " strips with overlaps of " +
                                                std::to_string(overlap) + " columns";
-  Refuse("the frame of ", frame.width, " x ", frame.height, " pixels", cut, " has ", pixels,
-         " pixels to filter, which may be at most ", kMostPixels);
+  Refuse("the frame of ", frame.width, " x ", frame.height, " pixels", cut, " counts ", pixels,
+         " pixels, its columns", strips.empty() ? "" : " in each strip with its overlaps", " and ",
+         kRowCost, " more for a row's cost, times its rows, which may be at most ", kMostPixels);
 }
 
 }  // namespace
