@@ -63,9 +63,9 @@ QEF_ASSERT_OFFSET(SticSplitResult, heartRate, 40);
  *
  * Shifts are sought only in sweeps whose left edge is dark and whose longer side has at least 275
  * pixels. The search stretches each slice of a searched cycle once for every shift that it tries,
- * so the call's time grows with the sweep's pixels: on one core about 15 to 85 ns a pixel, the more
- * the thinner the slices (500 slices of 640 x 480 take 2.5 s, 179 slices of 1 x 65,536 0.5 to
- * 0.8 s). */
+ * so the call's time grows with the sweep's pixels: on one core about 10 to 85 ns a pixel, the more
+ * the thinner the slices (500 slices of 640 x 480 take 1.5 to 2.5 s, 179 slices of 1 x 65,536 0.5
+ * to 0.8 s). */
 QEF_API SticSplitResult QEF_Stic_SplitVolume(const uint8_t* const* slices, int32_t width,
                                              int32_t height, int32_t count, double frameRate,
                                              double* cycleSeconds);
