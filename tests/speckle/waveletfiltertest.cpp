@@ -603,6 +603,75 @@ TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
   }
 }
 
+// A frame call that brings a new preset checks the frame against it before any job takes it: a call
+// refused for the frame's size, its strips' size, the diffusion's work or a real that only whole
+// frames take leaves the preset before in force, and the next call without a preset filters with
+// it, whole and in strips. The refused frames of unusual size are never touched, so a few bytes
+// stand for them.
+TEST(WaveletFilter, ARefusedFrameCallLeavesThePresetBeforeInForce) {
+  struct Case {
+    cv::Size size;
+    int threads;
+    int overlap;
+    const char* preset;
+    const char* report;
+  };
+  const Case cases[] = {
+      {{2048, 2048}, 1, 0, "Long", "WtDieDaiCiShu gives 43 iterations"},
+      {{2048, 2048}, 2, 32, "Long", "WtDieDaiCiShu gives 43 iterations"},
+      {{2049, 2048}, 1, 0, "Long", "2049 x 2048 pixels needs planes of 2080 x 2048"},
+      {{16384, 256}, 5, 16384, "Long", "20971520 pixels in all, which may be at most 16777216"},
+      {{64, 32}, 1, 0, "Sharp", "EDGE_K is 1e+30"}};
+  host::Presets presets = host::SmoothingPresets();
+  // Admitted on small frames, where they filter otherwise than the presets before.
+  presets.Set("KSpeckleFilter:Long", {{"ZaoShengShuiPin1", "32,30,20,15,10"},
+                                      {"WtDieDaiCiShu", "39,1,1,1,1"},
+                                      {"DwtLevels", "5"}});
+  presets.Set(
+      "KSpeckleFilter:Sharp",
+      {{"ZaoShengShuiPin1", "32,30,20,15,10"}, {"WtDieDaiCiShu", "3,1,1,1,1"}, {"EDGE_K", "1e30"}});
+  const auto filter =
+      host::Own(QEF_KSpeckle1Thread_CreateFilter(5, presets), QEF_KSpeckle1Thread_Delete);
+  const cv::Mat1b small = RandomFrame({64, 32}, 7);
+  const auto runSmall = [&](int threads, const char* preset, const cv::Mat1b& dst) {
+    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), small.data, dst.data, 64, 64, 64, 32,
+                                             threads, 8, preset != nullptr, preset, 0);
+  };
+  cv::Mat1b before[3];
+  for (const int threads : {1, 2}) {
+    before[threads] = cv::Mat1b(small.size());
+    ASSERT_TRUE(runSmall(threads, kWaveletPreset, before[threads]));
+  }
+
+  LogCapture log;
+  for (const auto& [size, threads, overlap, preset, report] : cases) {
+    SCOPED_TRACE(testing::Message() << preset << " on " << size << " and " << threads);
+    const bool stoodFor = size != small.size();
+    const cv::Mat1b src = stoodFor ? cv::Mat1b(8, 8, 7) : small;
+    const cv::Mat1b dst = stoodFor ? src : cv::Mat1b(size, 7);
+    EXPECT_FALSE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, size.width,
+                                                   size.width, size.width, size.height, threads,
+                                                   overlap, 1, preset, 0));
+    const LogCapture::Lines reports = log.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_THAT(reports[0], HasSubstr(report));
+    EXPECT_THAT(log.TakeErrors(), testing::IsEmpty());
+    EXPECT_EQ(cv::countNonZero(dst != 7), 0);
+    for (const int smallThreads : {1, 2}) {
+      const cv::Mat1b smallDst(small.size());
+      EXPECT_TRUE(runSmall(smallThreads, nullptr, smallDst));
+      EXPECT_TRUE(Matches(smallDst, before[smallThreads])) << "on " << smallThreads;
+    }
+  }
+
+  for (const char* preset : {"Long", "Sharp"}) {
+    const cv::Mat1b dst(small.size());
+    ASSERT_TRUE(runSmall(2, preset, dst));
+    EXPECT_FALSE(Matches(dst, before[2])) << preset;
+  }
+  EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
+}
+
 #ifndef QEF_SANITIZED  // the sanitizers reserve far more address space than the limit leaves
 // Returns 0, or the number of the first expectation that failed.
 int FailsForWantOfMemory() {

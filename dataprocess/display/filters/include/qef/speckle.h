@@ -39,8 +39,9 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * iterations of "WtDieDaiCiShu" on the levels that diffuse (those below "DwtLevels" whose noise
  * level is above 1 grey), times those pixels, may come to at most 160,000,000: 38 iterations on
  * 2048 x 2048. A larger frame, or presets past that bound on its size, are refused with one report
- * that gives the sizes, the iterations and the limit, before anything is read or written; such
- * presets are loaded all the same, and serve smaller frames. So a call takes at most about 2 s and
+ * that gives the sizes, the iterations and the limit, before anything is read or written; a new
+ * preset that a call brings is checked against its frame first, so a refused call leaves the preset
+ * before in force. So a call takes at most about 2 s and
  * 100 MB on one core (170 MB in strips), whatever presets it admits: with every step on (both blurs
  * at their costliest sigma, both gradient suppressions, inverse diffusion, five levels of one
  * iteration) a whole frame at the bound took up to 1.2 s, and 1.7 s on 1 x 131,072 with the
@@ -74,7 +75,10 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  *
  * With `presetChanged` other than 0 the filter first loads `preset` and takes the extra sharpening
  * of entry `sharpenIndex` of "EdgeEnhanceXiShu"; an index outside that list, -1 as much as one past
- * its end, is logged and takes its last entry. Otherwise both are ignored. Every other real preset
+ * its end, is logged and takes its last entry. Otherwise both are ignored. The preset is checked,
+ * and the frame against it (its size, the diffusion's work, and on a whole frame the reals that
+ * only whole frames take), before the filter takes it: a call refused for any of these leaves the
+ * preset and the index before in force. Every other real preset
  * that is NaN or infinite refuses the preset, with any number of threads: the call returns false
  * after a report naming the key (an entry as in "ZaoShengShuiPin1[1]"), and the preset loaded
  * before stays in force. So does a finite value whose integer arithmetic would overflow on a level

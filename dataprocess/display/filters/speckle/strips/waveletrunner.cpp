@@ -1,6 +1,7 @@
 #include "speckle/strips/waveletrunner.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ constexpr int kWidthStep = 8;
 // Refuses, before any strip takes memory, a frame whose own planes would pass the limit of a whole
 // frame, strips whose planes together would pass theirs, and presets that would diffuse them too
 // long.
-void CheckPlanes(const CKSpeckleDenoiseFilterIF& filter, cv::Size frame,
+void CheckPlanes(const KSpeckleParameters& params, cv::Size frame,
                  const std::vector<BlockRect>& strips, int overlap) {
   using Filter = CKSpeckleDenoiseFilterImpl;
   Filter::PaddedSize(frame, frame);
@@ -32,7 +33,7 @@ void CheckPlanes(const CKSpeckleDenoiseFilterIF& filter, cv::Size frame,
            ", each padded to multiples of 32, of ", pixels, " pixels in all, which may be at most ",
            Filter::kLargestStripPlanes);
   }
-  filter.CheckDiffusionWork(pixels, planes);
+  Filter::CheckDiffusionWork(params, pixels, planes);
 }
 
 }  // namespace
@@ -61,24 +62,38 @@ KSpeckle1ThreadFilter::KSpeckle1ThreadFilter(int nThreads, const Tovrand* source
   for (int slot = 0; slot < m_crew.Slots(); ++slot) m_jobs.emplace_back(source, &m_cancelFlag);
 }
 
+// A new preset is checked, and the frame against it, before any job takes it, so that a refused
+// call leaves the preset before in force.
 bool KSpeckle1ThreadFilter::doFilterFrame(const Request& request) {
-  if (request.newPreset != nullptr) LoadPreset(*request.newPreset);
-  if (UsesStrips(request.nThreads)) return FilterStrips(request);
-  return m_jobs.front().Filter().FilterFrame(request.frame);
+  const SpeckleFrame& frame = request.frame;
+  CKSpeckleDenoiseFilterIF& first = m_jobs.front().Filter();
+  std::optional<KSpeckleParameters> loaded;
+  if (request.newPreset != nullptr) loaded = first.ReadPreset(request.newPreset->name);
+  const KSpeckleParameters& params = loaded ? *loaded : first.Parameters();
+
+  const bool usesStrips = UsesStrips(request.nThreads);
+  std::vector<BlockRect> strips;
+  if (usesStrips) {
+    strips = m_crew.Cut(frame.src.cols, request.nThreads, request.overlap, kWidthStep);
+    CheckPlanes(params, frame.src.size(), strips, request.overlap);
+  } else if (!frame.src.empty()) {
+    CKSpeckleDenoiseFilterImpl::CheckFrame(params, frame.src.size());
+  }
+
+  if (loaded) UsePreset(*loaded, request.newPreset->sharpenIndex);
+  if (usesStrips) return FilterStrips(request, std::move(strips));
+  return first.FilterFrame(frame);
 }
 
-void KSpeckle1ThreadFilter::LoadPreset(const Preset& preset) {
+void KSpeckle1ThreadFilter::UsePreset(const KSpeckleParameters& params, int sharpenIndex) {
   for (KelvoFilter& job : m_jobs) {
-    job.Filter().SetPreset(preset.name);
-    job.Filter().SetParameter("TDKSharpen", preset.sharpenIndex);
+    job.Filter().UsePreset(params);
+    job.Filter().SetParameter("TDKSharpen", sharpenIndex);
   }
 }
 
-bool KSpeckle1ThreadFilter::FilterStrips(const Request& request) {
+bool KSpeckle1ThreadFilter::FilterStrips(const Request& request, std::vector<BlockRect> strips) {
   const SpeckleFrame& frame = request.frame;
-  std::vector<BlockRect> strips =
-      m_crew.Cut(frame.src.cols, request.nThreads, request.overlap, kWidthStep);
-  CheckPlanes(m_jobs.front().Filter(), frame.src.size(), strips, request.overlap);
   try {
     m_crew.Prepare(frame.src, std::move(strips),
                    [&](int slot, const BlockRect& strip) -> FilterProxy& {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -52,8 +53,8 @@ class KSpeckle1ThreadFilter {
   bool doFilterFrame(const Request& request);
 
  private:
-  void LoadPreset(const Preset& preset);
-  bool FilterStrips(const Request& request);
+  void UsePreset(const KSpeckleParameters& params, int sharpenIndex);
+  bool FilterStrips(const Request& request, std::vector<BlockRect> strips);
   void AssembleSideFrame(cv::Size size);
 
   const bool m_cancelFlag = false;  // the C interface has no way to cancel

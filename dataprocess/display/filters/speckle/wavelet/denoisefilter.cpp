@@ -83,9 +83,17 @@ CKSpeckleDenoiseFilterImpl::CKSpeckleDenoiseFilterImpl(const Tovrand* source)
           ResourceMgr::GetValue("K2SFilter", "EnableGrayscaleStretch", false)) {}
 
 void CKSpeckleDenoiseFilterImpl::SetPreset(const std::string& preset) {
+  UsePreset(ReadPreset(preset));
+}
+
+KSpeckleParameters CKSpeckleDenoiseFilterImpl::ReadPreset(const std::string& preset) const {
   KSpeckleParameters params = m_params;
   params.Load(m_res, preset);
   if (m_enableGrayscaleStretch) AtMost("GrayCutOffValue", params.GrayCutOffValue, kMaxCutOff);
+  return params;
+}
+
+void CKSpeckleDenoiseFilterImpl::UsePreset(KSpeckleParameters params) {
   m_params = std::move(params);
 }
 
@@ -139,11 +147,7 @@ void CKSpeckleDenoiseFilterImpl::RunBlockPipeline(const cv::Mat1b& src, int star
 
 bool CKSpeckleDenoiseFilterImpl::FilterFrame(const SpeckleFrame& frame) {
   if (frame.src.empty()) return false;
-  CheckWholeFrameRules(m_params);
-  const cv::Size padded = PaddedSize(frame.src.size(), frame.src.size());
-  CheckDiffusionWork(
-      std::int64_t{padded.width} * padded.height,
-      "planes of " + std::to_string(padded.width) + " x " + std::to_string(padded.height));
+  CheckFrame(m_params, frame.src.size());
   Reserve(frame.src.size());
   const KSpeckleParameters::EdgeBranch& edges = m_params.edges;
 
@@ -201,11 +205,19 @@ void CKSpeckleDenoiseFilterImpl::GrayscaleStretch(const SpeckleFrame& frame) {
   Stretch(frame.dst, m_lastSearch.blackLevel, cutOff);
 }
 
-void CKSpeckleDenoiseFilterImpl::CheckDiffusionWork(std::int64_t pixels,
-                                                    std::string_view planes) const {
+void CKSpeckleDenoiseFilterImpl::CheckFrame(const KSpeckleParameters& params, cv::Size size) {
+  CheckWholeFrameRules(params);
+  const cv::Size padded = PaddedSize(size, size);
+  CheckDiffusionWork(
+      params, std::int64_t{padded.width} * padded.height,
+      "planes of " + std::to_string(padded.width) + " x " + std::to_string(padded.height));
+}
+
+void CKSpeckleDenoiseFilterImpl::CheckDiffusionWork(const KSpeckleParameters& params,
+                                                    std::int64_t pixels, std::string_view planes) {
   std::int64_t iterations = 0;
-  for (int level = 0; level < m_params.DwtLevels; ++level) {
-    if (m_params.diffusion.Diffuses(level)) iterations += m_params.diffusion.WtDieDaiCiShu[level];
+  for (int level = 0; level < params.DwtLevels; ++level) {
+    if (params.diffusion.Diffuses(level)) iterations += params.diffusion.WtDieDaiCiShu[level];
   }
   if (iterations * pixels > kMostIterationPixels) {
     Refuse("WtDieDaiCiShu gives ", iterations, " iterations on the levels that diffuse, and on ",

@@ -34,8 +34,8 @@ class CKSpeckleDenoiseFilterIF {
   virtual void GrayscaleStretch(const SpeckleFrame& frame) = 0;
 
   // Filters and stretches a whole frame. False, with nothing written, for an empty frame; a frame
-  // whose planes pass the limit, or on which the presets would diffuse too long, is refused, and
-  // one that there is no memory for throws.
+  // that CheckFrame refuses with the presets in force is refused, and one that there is no memory
+  // for throws.
   virtual bool FilterFrame(const SpeckleFrame& frame) = 0;
 
   // Filters a strip whose centre begins at `startColumn` of its frame, without the floating-point
@@ -47,12 +47,17 @@ class CKSpeckleDenoiseFilterIF {
   // A refused preset leaves the last one in force.
   virtual void SetPreset(const std::string& preset) = 0;
 
+  // The presets in force with `preset` loaded over them, refused as SetPreset refuses them; nothing
+  // of the filter changes, so that a call can check its frame against them first.
+  virtual KSpeckleParameters ReadPreset(const std::string& preset) const = 0;
+
+  // Puts presets that ReadPreset gave in force.
+  virtual void UsePreset(KSpeckleParameters params) = 0;
+
+  virtual const KSpeckleParameters& Parameters() const = 0;
+
   // Knows "TDKSharpen", an index into the preset's EdgeEnhanceXiShu, and ignores other names.
   virtual void SetParameter(const std::string& name, int value) = 0;
-
-  // Refuses presets whose diffusion iterations would take too long over planes of `pixels` in all;
-  // `planes` says in the report what they are.
-  virtual void CheckDiffusionWork(std::int64_t pixels, std::string_view planes) const = 0;
 };
 
 class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
@@ -75,7 +80,18 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
                    const bool* cancel) override;
   void SetPreset(const std::string& preset) override;
   void SetParameter(const std::string& name, int value) override;
-  void CheckDiffusionWork(std::int64_t pixels, std::string_view planes) const override;
+  KSpeckleParameters ReadPreset(const std::string& preset) const override;
+  void UsePreset(KSpeckleParameters params) override;
+  const KSpeckleParameters& Parameters() const override { return m_params; }
+
+  // Refuses what a whole frame of `size` cannot take with `params`: planes past the limit, presets
+  // that would diffuse too long, and the reals that only whole frames use.
+  static void CheckFrame(const KSpeckleParameters& params, cv::Size size);
+
+  // Refuses presets whose diffusion iterations would take too long over planes of `pixels` in all;
+  // `planes` says in the report what they are.
+  static void CheckDiffusionWork(const KSpeckleParameters& params, std::int64_t pixels,
+                                 std::string_view planes);
 
   // The size of the planes for a frame, or for a strip of `frame`, padded so that every level
   // halves evenly. Refuses a size whose planes would have more than kLargestPlanes pixels.
