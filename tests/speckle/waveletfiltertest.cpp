@@ -531,48 +531,76 @@ TEST(WaveletFilter, RefusesAFrameWhosePlanesPassTheLimit) {
   }
 }
 
-// Every iteration of a level that diffuses counts all the pixels of the planes, a frame's or its
-// strips' together, and a call may take 160,000,000 of them: 38 iterations on 2048 x 2048, or 36
-// on its two strips with overlaps of 32 columns, whose planes have 2144 x 2048 pixels. A level
-// without noise to diffuse, or beyond DwtLevels, does not count; so the frames at the bound
-// diffuse only the coarsest level, which is quick. Presets past the bound are refused with one
-// report that names them, the planes and the bound; the filter goes on as before.
+// The diffusion's work: on each level that diffuses, its iterations times the cost of its plane
+// (w x h of the frame's size rounded up to multiples of 32, halved on each level), in tenths of a
+// nanosecond: on level 0 4 a pixel and 1,000 a row, on coarser levels 32 a pixel and 400 a row, and
+// in rows of more than 16,384 pixels 11 and 40 a pixel. A call may take 6,000,000,000: 318
+// iterations of level 0 on 2048 x 2048, but only 40 on 1 x 131,072, whose rows are short, and 129
+// on 131,072 x 1, whose rows leave the cache; its strips count each strip's planes with its
+// overlaps. A level without noise to diffuse, or beyond DwtLevels, does not count. Presets past the
+// bound are refused with one report that gives the iterations, the work and the bound; the frames
+// past it are never touched, so a few bytes stand for them. A frame at the bound takes about 0.6 s,
+// and far longer under the sanitizers, so the filter's own check shows that those are admitted,
+// and the frames filtered here are ones whose pixels times their iterations are many but whose
+// work is small.
 TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
   struct Case {
+    cv::Size size;
     int threads;
     const char* noise;
     const char* iterations;
     const char* levels;
     std::vector<const char*> report;  // empty where the frame is filtered
   };
-  const char* const coarsest = "1,1,1,1,10";
-  const char* const bound = "of which a frame may take at most 160000000";
+  const char* const all = "32,30,20,15,10";
+  const char* const bound = "of which a frame may take at most 6000000000";
   const Case cases[] = {
-      {1, coarsest, "0,0,0,0,38", "5", {}},
-      {1,
-       coarsest,
-       "0,0,0,0,39",
+      {{512, 512}, 1, all, "0,0,0,0,1000", "5", {}},
+      {{2048, 2048},
+       1,
+       all,
+       "319,0,0,0,0",
        "5",
-       {"WtDieDaiCiShu gives 39 iterations", "planes of 2048 x 2048 (4194304 pixels)",
-        "163577856 pixel-iterations", bound}},
-      {1, coarsest, "1000,1000,1000,1000,38", "5", {}},
-      {1, "32,30,20,15,1", "30,4,5,0,1000", "5", {"WtDieDaiCiShu gives 39 iterations", bound}},
-      {1, "1,30,20,15,10", "1000,1000,1000,1000,1000", "1", {}},
-      {2, coarsest, "0,0,0,0,36", "5", {}},
-      {2,
-       coarsest,
-       "0,0,0,0,37",
+       {"WtDieDaiCiShu gives 319,0,0,0,0 iterations", "on planes of 2048 x 2048",
+        "take 6005243904 tenths of a nanosecond", bound}},
+      {{2048, 2048},
+       1,
+       "32,30,20,15,1",
+       "300,10,10,10,1000",
        "5",
-       {"WtDieDaiCiShu gives 37 iterations", "its 2 strips with overlaps of 32 columns",
-        "(4390912 pixels)", "162463744 pixel-iterations", bound}}};
+       {"WtDieDaiCiShu gives 300,10,10,10,0 iterations", "take 6095134720", bound}},
+      {{1, 131072},
+       1,
+       all,
+       "41,0,0,0,0",
+       "5",
+       {"41,0,0,0,0", "planes of 32 x 131072", "take 6061817856", bound}},
+      {{131072, 1},
+       1,
+       all,
+       "130,0,0,0,0",
+       "5",
+       {"130,0,0,0,0", "planes of 131072 x 32", "take 6002014720", bound}},
+      {{2048, 2048},
+       2,
+       all,
+       "278,0,0,0,0",
+       "5",
+       {"278,0,0,0,0", "its 2 strips with overlaps of 32 columns", "take 6021382144", bound}},
+      {{2048, 2048}, 1, "1,30,20,15,10", "1000,1000,1000,1000,1000", "1", {}}};
   host::Presets presets = host::SmoothingPresets();
+  const std::pair<cv::Size, const char*> atTheBound[] = {
+      {{2048, 2048}, "318,0,0,0,0"}, {{1, 131072}, "40,0,0,0,0"}, {{131072, 1}, "129,0,0,0,0"}};
+  for (const auto& [size, iterations] : atTheBound) {
+    presets.Set("KSpeckleFilter:Long",
+                {{"ZaoShengShuiPin1", all}, {"WtDieDaiCiShu", iterations}, {"DwtLevels", "5"}});
+    CKSpeckleDenoiseFilterImpl own(presets);
+    own.SetPreset("Long");
+    EXPECT_NO_THROW(CKSpeckleDenoiseFilterImpl::CheckFrame(own.Parameters(), size)) << iterations;
+  }
+
   const auto filter =
       host::Own(QEF_KSpeckle1Thread_CreateFilter(2, presets), QEF_KSpeckle1Thread_Delete);
-  const cv::Mat1b src = RandomFrame({2048, 2048}, 6);
-  const auto run = [&](const char* preset, int threads, const cv::Mat1b& dst) {
-    return QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, 2048, 2048, 2048,
-                                             2048, threads, 32, 1, preset, 0);
-  };
   const cv::Mat1b small = RandomFrame({64, 32}, 7);
   const cv::Mat1b smallDst(small.size());
   const auto runSmall = [&] {
@@ -581,23 +609,29 @@ TEST(WaveletFilter, RefusesPresetsThatWouldDiffuseTooLong) {
   };
   ASSERT_TRUE(runSmall());
   const cv::Mat1b expected = smallDst.clone();
+  std::vector<std::uint8_t> pixels(64, 7);
   LogCapture log;
-  for (const auto& [threads, noise, iterations, levels, report] : cases) {
-    SCOPED_TRACE(testing::Message() << iterations << " on " << threads);
+  for (const auto& [size, threads, noise, iterations, levels, report] : cases) {
+    SCOPED_TRACE(testing::Message() << iterations << " on " << size << " and " << threads);
     presets.Set(
         "KSpeckleFilter:Long",
         {{"ZaoShengShuiPin1", noise}, {"WtDieDaiCiShu", iterations}, {"DwtLevels", levels}});
-    const cv::Mat1b dst(src.size(), 7);
     if (report.empty()) {
-      EXPECT_TRUE(run("Long", threads, dst));
+      const cv::Mat1b src = RandomFrame(size, 6);
+      const cv::Mat1b dst(size);
+      EXPECT_TRUE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), src.data, dst.data, size.width,
+                                                    size.width, size.width, size.height, threads,
+                                                    32, 1, "Long", 0));
       EXPECT_THAT(log.TakeReports(), testing::IsEmpty());
       continue;
     }
-    EXPECT_FALSE(run("Long", threads, dst));
+    EXPECT_FALSE(QEF_KSpeckle1Thread_doFilterFrame(filter.get(), pixels.data(), pixels.data(),
+                                                   size.width, size.width, size.width, size.height,
+                                                   threads, 32, 1, "Long", 0));
     const LogCapture::Lines reports = log.TakeReports();
     ASSERT_EQ(reports.size(), 1u);
     for (const char* piece : report) EXPECT_THAT(reports[0], HasSubstr(piece));
-    EXPECT_TRUE(Matches(dst, cv::Mat1b(src.size(), 7)));
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 7), 64);
     EXPECT_TRUE(runSmall());
     EXPECT_TRUE(Matches(smallDst, expected));
   }
@@ -617,15 +651,15 @@ TEST(WaveletFilter, ARefusedFrameCallLeavesThePresetBeforeInForce) {
     const char* report;
   };
   const Case cases[] = {
-      {{2048, 2048}, 1, 0, "Long", "WtDieDaiCiShu gives 43 iterations"},
-      {{2048, 2048}, 2, 32, "Long", "WtDieDaiCiShu gives 43 iterations"},
+      {{2048, 2048}, 1, 0, "Long", "WtDieDaiCiShu gives 1000,1,1,1,1 iterations"},
+      {{2048, 2048}, 2, 32, "Long", "WtDieDaiCiShu gives 1000,1,1,1,1 iterations"},
       {{2049, 2048}, 1, 0, "Long", "2049 x 2048 pixels needs planes of 2080 x 2048"},
       {{16384, 256}, 5, 16384, "Long", "20971520 pixels in all, which may be at most 16777216"},
       {{64, 32}, 1, 0, "Sharp", "EDGE_K is 1e+30"}};
   host::Presets presets = host::SmoothingPresets();
   // Admitted on small frames, where they filter otherwise than the presets before.
   presets.Set("KSpeckleFilter:Long", {{"ZaoShengShuiPin1", "32,30,20,15,10"},
-                                      {"WtDieDaiCiShu", "39,1,1,1,1"},
+                                      {"WtDieDaiCiShu", "1000,1,1,1,1"},
                                       {"DwtLevels", "5"}});
   presets.Set(
       "KSpeckleFilter:Sharp",

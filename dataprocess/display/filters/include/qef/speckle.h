@@ -35,19 +35,26 @@ QEF_API QEF_KSpeckle1Thread* QEF_KSpeckle1Thread_CreateFilter(int32_t nThreads, 
  * The filter works on the frame's size (with strips, `srcPitch` x `height`) rounded up to multiples
  * of 32, which may have at most 4,194,304 pixels (2048 x 2048, 64 x 65,536, 65,536 x 64 or
  * 1 x 131,072); with strips, the strips with their overlaps, each so rounded, may have at most
- * 16,777,216 together. The
- * iterations of "WtDieDaiCiShu" on the levels that diffuse (those below "DwtLevels" whose noise
- * level is above 1 grey), times those pixels, may come to at most 160,000,000: 38 iterations on
- * 2048 x 2048. A larger frame, or presets past that bound on its size, are refused with one report
- * that gives the sizes, the iterations and the limit, before anything is read or written; a new
- * preset that a call brings is checked against its frame first, so a refused call leaves the preset
- * before in force. So a call takes at most about 2 s and
- * 100 MB on one core (170 MB in strips), whatever presets it admits: with every step on (both blurs
- * at their costliest sigma, both gradient suppressions, inverse diffusion, five levels of one
- * iteration) a whole frame at the bound took up to 1.2 s, and 1.7 s on 1 x 131,072 with the
- * iterations at their bound too (an iteration there costs up to 6 ns a pixel of the rounded size,
- * and on square frames less than 1 ns). A frame that there is no memory for fails with an exception
- * report.
+ * 16,777,216 together. The diffusion's iterations are bounded by the time they take: on each level
+ * l that diffuses (below "DwtLevels", with a noise level above 1 grey), its iterations of
+ * "WtDieDaiCiShu" times the cost of its plane, w x h pixels, the rounded size halved l times (with
+ * strips, each strip's planes with its overlaps); on level 0 a pixel costs 4 tenths of a nanosecond
+ * and a row 1,000, on the coarser levels a pixel 32 and a row 400, and in rows of more than 16,384
+ * pixels a pixel 11 on level 0 and 40 on the others. Summed over the levels this may come to at
+ * most 6,000,000,000, about 0.6 s on one core: 318 iterations of level 0 on 2048 x 2048, 176 of
+ * level 1 or 698 of level 2, while levels 3 and 4 together take less than half the bound at 1000
+ * iterations each; but only 40 of level 0 on 1 x 131,072, whose rows are short, 72 on 64 x 65,536,
+ * and 129 on 131,072 x 1, whose rows are long. Measured against this count on planes of those
+ * shapes and of 640 x 480 to 32,768 x 128, whole and in strips, the iterations took 0.97 to 1.18
+ * times it. A larger frame, or presets past that bound on its size, are refused with one report
+ * that gives the sizes, the iterations, the cost and the limit, before anything is read or written;
+ * a new preset that a call brings is checked against its frame first, so a refused call leaves the
+ * preset before in force. So a call takes at most about 2 s and 100 MB on one core (170 MB in
+ * strips), whatever presets it admits: with every step on (both blurs at their costliest sigma,
+ * both gradient suppressions, inverse diffusion, five levels) and the iterations at their bound, a
+ * whole frame of 1 x 131,072 took 1.8 to 2.1 s (its blurs alone up to 1.3 s), of 64 x 65,536 or
+ * 65,536 x 64 up to 1.9 s, of 2048 x 2048 up to 1.7 s and of 131,072 x 1 1.5 s. A frame that there
+ * is no memory for fails with an exception report.
  *
  * `nThreads` is limited to the creator's. Below 2 the frame is filtered whole on the caller's
  * thread, and only then do Gaussian pre-smoothing, gradient suppression and inverse diffusion take

@@ -22,9 +22,11 @@ void CheckPlanes(const KSpeckleParameters& params, cv::Size frame,
   using Filter = CKSpeckleDenoiseFilterImpl;
   Filter::PaddedSize(frame, frame);
   std::int64_t pixels = 0;
+  std::vector<cv::Size> planeSizes;
   for (const BlockRect& strip : strips) {
     const cv::Size padded = Filter::PaddedSize({strip.WithOverlaps().size(), frame.height}, frame);
     pixels += std::int64_t{padded.width} * padded.height;
+    planeSizes.push_back(padded);
   }
   const std::string planes = "the planes of its " + std::to_string(strips.size()) +
                              " strips with overlaps of " + std::to_string(overlap) + " columns";
@@ -33,7 +35,7 @@ void CheckPlanes(const KSpeckleParameters& params, cv::Size frame,
            ", each padded to multiples of 32, of ", pixels, " pixels in all, which may be at most ",
            Filter::kLargestStripPlanes);
   }
-  Filter::CheckDiffusionWork(params, pixels, planes);
+  Filter::CheckDiffusionWork(params, planeSizes, planes);
 }
 
 }  // namespace

@@ -209,21 +209,49 @@ void CKSpeckleDenoiseFilterImpl::CheckFrame(const KSpeckleParameters& params, cv
   CheckWholeFrameRules(params);
   const cv::Size padded = PaddedSize(size, size);
   CheckDiffusionWork(
-      params, std::int64_t{padded.width} * padded.height,
+      params, {padded},
       "planes of " + std::to_string(padded.width) + " x " + std::to_string(padded.height));
 }
 
-void CKSpeckleDenoiseFilterImpl::CheckDiffusionWork(const KSpeckleParameters& params,
-                                                    std::int64_t pixels, std::string_view planes) {
-  std::int64_t iterations = 0;
+std::int64_t CKSpeckleDenoiseFilterImpl::DiffusionWork(const KSpeckleParameters& params,
+                                                       cv::Size padded) {
+  struct PlaneCost {
+    std::int64_t pixel;
+    std::int64_t row;
+  };
+  constexpr int kLongRow = 16384;  // pixels; a longer row leaves the cache
+  constexpr PlaneCost kFinest{4, 1000};
+  constexpr PlaneCost kFinestLongRows{11, 1000};
+  constexpr PlaneCost kCoarser{32, 400};
+  constexpr PlaneCost kCoarserLongRows{40, 400};
+  std::int64_t work = 0;
   for (int level = 0; level < params.DwtLevels; ++level) {
-    if (params.diffusion.Diffuses(level)) iterations += params.diffusion.WtDieDaiCiShu[level];
+    if (!params.diffusion.Diffuses(level)) continue;
+    const std::int64_t width = padded.width >> level;
+    const std::int64_t height = padded.height >> level;
+    const bool longRows = width > kLongRow;
+    const PlaneCost cost = level == 0 ? (longRows ? kFinestLongRows : kFinest)
+                                      : (longRows ? kCoarserLongRows : kCoarser);
+    work += params.diffusion.WtDieDaiCiShu[level] * (cost.pixel * width + cost.row) * height;
   }
-  if (iterations * pixels > kMostIterationPixels) {
-    Refuse("WtDieDaiCiShu gives ", iterations, " iterations on the levels that diffuse, and on ",
-           planes, " (", pixels, " pixels) they make ", iterations * pixels,
-           " pixel-iterations, of which a frame may take at most ", kMostIterationPixels);
+  return work;
+}
+
+void CKSpeckleDenoiseFilterImpl::CheckDiffusionWork(const KSpeckleParameters& params,
+                                                    const std::vector<cv::Size>& padded,
+                                                    std::string_view planes) {
+  std::int64_t work = 0;
+  for (const cv::Size size : padded) work += DiffusionWork(params, size);
+  if (work <= kMostDiffusionWork) return;
+  std::string iterations;
+  for (int level = 0; level < params.DwtLevels; ++level) {
+    const int count = params.diffusion.Diffuses(level) ? params.diffusion.WtDieDaiCiShu[level] : 0;
+    if (level > 0) iterations += ',';
+    iterations += std::to_string(count);
   }
+  Refuse("WtDieDaiCiShu gives ", iterations, " iterations on the levels that diffuse, which on ",
+         planes, " take ", work, " tenths of a nanosecond, of which a frame may take at most ",
+         kMostDiffusionWork);
 }
 
 cv::Size CKSpeckleDenoiseFilterImpl::PaddedSize(cv::Size size, cv::Size frame) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -65,11 +66,12 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
   // Bounds on a call's work, about 2 s on one core with the costliest presets. A frame filtered
   // whole may have planes of up to 2048 x 2048 pixels; its blurs and edge branch cost a padded
   // pixel up to about 280 ns. The strips of one frame, which take neither, may have four times as
-  // many with their overlaps. An iteration of any level counts all the pixels of the planes: on
-  // frames 32 pixels across, where rows are short, it costs up to 6 ns each.
+  // many with their overlaps. The diffusion's iterations may take about 0.6 s, as DiffusionWork
+  // counts it: with everything else at its costliest, a whole frame of 1 x 131,072 takes about
+  // 1.3 s besides.
   static constexpr std::int64_t kLargestPlanes = std::int64_t{1} << 22;       // pixels
   static constexpr std::int64_t kLargestStripPlanes = std::int64_t{1} << 24;  // pixels
-  static constexpr std::int64_t kMostIterationPixels = 160'000'000;
+  static constexpr std::int64_t kMostDiffusionWork = 6'000'000'000;           // tenths of a ns
 
   explicit CKSpeckleDenoiseFilterImpl(const Tovrand* source);
 
@@ -88,10 +90,18 @@ class CKSpeckleDenoiseFilterImpl final : public CKSpeckleDenoiseFilterIF {
   // that would diffuse too long, and the reals that only whole frames use.
   static void CheckFrame(const KSpeckleParameters& params, cv::Size size);
 
-  // Refuses presets whose diffusion iterations would take too long over planes of `pixels` in all;
-  // `planes` says in the report what they are.
-  static void CheckDiffusionWork(const KSpeckleParameters& params, std::int64_t pixels,
-                                 std::string_view planes);
+  // The time that the diffusion's iterations with `params` take on planes of `padded` pixels, in
+  // tenths of a nanosecond on one core, fitted to measurements on planes of every shape that a
+  // frame may have: on each level that diffuses, its iterations times the cost of its plane, w x h
+  // pixels. On level 0 a pixel costs 4 and a row 1,000, for its last columns are diffused by table;
+  // on the coarser levels a pixel costs 32 and a row 400. In rows of more than 16,384 pixels, which
+  // leave the cache, a pixel costs 11 on level 0 and 40 on the others.
+  static std::int64_t DiffusionWork(const KSpeckleParameters& params, cv::Size padded);
+
+  // Refuses presets whose diffusion iterations would take too long over planes of the `padded`
+  // sizes together; `planes` says in the report what they are.
+  static void CheckDiffusionWork(const KSpeckleParameters& params,
+                                 const std::vector<cv::Size>& padded, std::string_view planes);
 
   // The size of the planes for a frame, or for a strip of `frame`, padded so that every level
   // halves evenly. Refuses a size whose planes would have more than kLargestPlanes pixels.
